@@ -1,0 +1,22 @@
+# Unit tests (one GoogleTest program over tests/<module>/*_test.cpp) and end-to-end scripts.
+find_package(GTest REQUIRED)
+include(GoogleTest)
+
+file(GLOB UNIT_TEST_SOURCES CONFIGURE_DEPENDS tests/*/*_test.cpp)
+add_executable(unit_tests tests/test_main.cpp ${UNIT_TEST_SOURCES})
+target_include_directories(unit_tests PRIVATE tests)
+target_link_libraries(unit_tests PRIVATE vorlake_core GTest::gtest)
+target_compile_definitions(unit_tests PRIVATE
+  GAME_DIR="${GAME_DIR}"
+  SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+  TOOLS_DIR="${CMAKE_BINARY_DIR}/tools")
+add_dependencies(unit_tests game_data game_levels)
+gtest_discover_tests(unit_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+
+# Each end-to-end script runs the real program under its own virtual display.
+file(GLOB E2E_SCRIPTS CONFIGURE_DEPENDS tests/e2e/*_test.sh)
+foreach(script ${E2E_SCRIPTS})
+  get_filename_component(name ${script} NAME_WE)
+  add_test(NAME e2e.${name} COMMAND bash ${script} ${GAME_DIR} ${CMAKE_BINARY_DIR})
+  set_tests_properties(e2e.${name} PROPERTIES TIMEOUT 300 LABELS e2e RUN_SERIAL TRUE)
+endforeach()

@@ -1,0 +1,33 @@
+// level.h -- the 128 x 128 level grid in three layers, the level file reader and the tilesets.
+#pragma once
+
+#include <allegro.h>
+
+enum { LEVEL_SIZE = 128, TILE_SIZE = 32, TILE_COUNT = 256 };
+
+struct Layer {
+    unsigned char *cells;               // 16384 bytes, row-major
+    unsigned char *rows[LEVEL_SIZE];    // rows[r] == cells + 128 * r
+};
+
+struct Level {
+    Layer *background;   // drawn only at "Wimp"
+    Layer *walking;      // the solid layer
+    Layer *foreground;   // drawn only at "Masochist"
+};
+
+extern Level *active_level;
+extern BITMAP *tile_bitmaps[TILE_COUNT];
+extern int level_start_x, level_start_y;
+extern int tileset_number;
+
+Layer *new_layer();
+void clear_layer(Layer *layer);
+void free_layer(Layer *layer);
+Level *new_level();
+void clear_level(Level *level);
+void free_level(Level *level);
+
+void load_level(int number);   // reads level%02d.vk into active_level
+void load_tileset(int n);      // cuts data entry 12 + n into tile_bitmaps
+void free_tiles();

@@ -1,0 +1,11 @@
+// hud.h -- speed gauges, heat and fuel bars, the destroyed prompt and the level-complete screen.
+#pragma once
+
+// Fixed palette indices the HUD draws with.
+enum HudColour {
+    HUD_TEXT = 1, PROMPT_TEXT = 15, GAUGE_STRIP = 24, GAUGE_SAFE = 25, GAUGE_UNSAFE = 26,
+    HEAT_FILLED = 27, HEAT_EMPTY = 28, FUEL_FILLED = 29, FUEL_EMPTY = 30
+};
+
+void draw_hud();
+void draw_level_complete_screen();

@@ -1,0 +1,29 @@
+// datafile.h -- data.dat: every picture, font, palette and sound, addressed by fixed index.
+#pragma once
+
+#include <allegro.h>
+
+enum DataEntry {
+    DATA_TITLE = 0,          // title picture
+    DATA_MARKER = 1,         // menu selection marker
+    DATA_DEBRIS_FIRST = 2,   // wreck fragment sprites, entries 2..7
+    DATA_INTRO = 8,          // intro picture, 640 x 480
+    DATA_SHIP_MASK = 9,      // ship collision picture
+    DATA_SHIP_LOWER = 10,    // ship sprite under the flames
+    DATA_SHIP_UPPER = 11,    // ship sprite over the flames
+    DATA_TILESET_FIRST = 12, // tileset n is entry 12 + n
+    DATA_TITLE_FONT = 13,
+    DATA_ITEM_FONT = 14,
+    DATA_INTRO_PALETTE = 17,
+    DATA_GAME_PALETTE = 18,
+    DATA_EXPLOSION = 19,
+    DATA_THRUST = 20,
+    DATA_ENTRY_COUNT = 21
+};
+
+extern DATAFILE *GameData;
+
+// Loads data.dat with the build's password; on failure text mode, a message and exit status 1.
+void load_game_data();
+// The password data.dat was packed with (a build setting, not a literal in the source).
+const char *data_file_password();

@@ -1,0 +1,21 @@
+// program.h -- start-up, the main menu loop and the two ways out of the program.
+#pragma once
+
+#include <allegro.h>
+
+#define VERSION_TEXT "BETA VERSION"
+
+extern BITMAP *back_buffer;        // every frame of every screen is composed here
+extern BITMAP *ship_area_bitmap;   // 33 x 27 scratch picture of the collision test
+extern int screen_depth;           // colour depth of the mode in use
+extern int fullscreen;             // -1 while the mode is full screen
+extern const int color_depths[];   // 8, 32, 24, 16, 15, then 0
+
+// Full screen at the first depth that works, then (no full-screen mode anywhere) a window.
+void select_graphics_mode(int card, int width, int height);
+[[noreturn]] void fatal_error(const char *message);
+void quit_program(void (*backdrop)(void));   // returns only when the player declines
+void trace(const char *format, ...);         // diagnostics hook; does nothing
+
+void start_up();          // everything before the main menu, in its fixed order
+void main_menu_loop();    // never returns

@@ -1,0 +1,16 @@
+// credits.h -- the endless scrolling credits over the caller's backdrop.
+#pragma once
+
+#include "ui/menu.h"
+
+struct CreditSection {
+    const char *heading;        // null ends the table
+    int line_count;
+    const char *packed_lines;   // lines separated by single NUL bytes
+    const char **lines;         // made when the screen opens, released when it closes
+};
+
+extern CreditSection credits_table[];
+
+void show_credits(CreditSection *table, Backdrop backdrop);
+int credits_height(const CreditSection *table);   // pixels of text, headings and gaps

@@ -1,0 +1,7 @@
+// title.h -- the intro that zooms in the intro picture, and the title backdrop behind the menus.
+#pragma once
+
+#define MAKER_LINE "(c) 2026 The Vorlake Team"
+
+void play_intro();
+void draw_title_backdrop();

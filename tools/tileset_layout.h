@@ -1,0 +1,43 @@
+// tileset_layout.h -- where each kind of tile stands in tileset 0: the art maker draws these slots,
+// the level maker places them. Slot i is at column i % 32, row i / 32 of the 32 x 8 grid.
+#pragma once
+
+enum TileSlot {
+    TILE_EMPTY = 0,
+
+    // Landing pads, as the game reads them (walking layer). Solid plate across the cell's top rows.
+    TILE_PAD_SLOW = 14,      // slow refuel
+    TILE_PAD_MEDIUM = 15,    // medium refuel
+    TILE_PAD_FAST = 16,      // fast refuel
+    TILE_PAD_INSTANT = 17,   // instant refuel
+    TILE_PAD_GOAL = 18,      // ends the level
+
+    // Rock chosen by its four neighbours: TILE_ROCK + mask, mask bits below (a set bit = rock there).
+    TILE_ROCK = 32,          // 32..47
+    ROCK_NORTH = 1, ROCK_EAST = 2, ROCK_SOUTH = 4, ROCK_WEST = 8,
+
+    // Fully enclosed rock with one empty diagonal neighbour: a small inner corner is cut there.
+    TILE_ROCK_CORNER_NE = 48,
+    TILE_ROCK_CORNER_SE = 49,
+    TILE_ROCK_CORNER_SW = 50,
+    TILE_ROCK_CORNER_NW = 51,
+    TILE_ROCK_INNER_VARIANT = 52,   // 52..55: enclosed rock with cracks and veins, for variety
+    TILE_ROCK_INNER_VARIANTS = 4,
+    TILE_METAL = 56,                // a riveted metal block (solid)
+
+    // Background layer ("Wimp" only, never collides): dim cave wall and helping signs.
+    TILE_BACK_WALL = 64,            // 64..67 dim wall variants
+    TILE_BACK_WALL_VARIANTS = 4,
+    TILE_SIGN_UP = 72,
+    TILE_SIGN_RIGHT = 73,
+    TILE_SIGN_DOWN = 74,
+    TILE_SIGN_LEFT = 75,
+    TILE_SIGN_PAD = 76,             // "land here"
+    TILE_SIGN_FUEL = 77,
+
+    // Foreground layer ("Masochist" only, never collides): things that hide the way.
+    TILE_FORE_MOSS = 80,            // hanging moss
+    TILE_FORE_FOG = 81,             // drifting fog
+    TILE_FORE_ROOTS = 82,           // roots
+    TILE_FORE_DRIPS = 83,           // dripping stone
+};
