@@ -1,0 +1,1 @@
+add_custom_target(game_data)   # replaced by the data file maker rules

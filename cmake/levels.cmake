@@ -1,0 +1,1 @@
+add_custom_target(game_levels)   # replaced by the level maker rules
