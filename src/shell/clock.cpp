@@ -1,0 +1,42 @@
+// clock.cpp -- the frame clock.
+#include "shell/clock.h"
+
+#include <allegro.h>
+
+volatile int tick_count = 0;
+volatile int tile_anim_due = 0;
+int last_tick = 0;
+float frame_delta = 1.0f;
+
+// Timer context: one plain integer update each, nothing else.
+void tick_callback()
+{
+    tick_count = tick_count + 1;
+}
+END_OF_FUNCTION(tick_callback)
+
+void tile_anim_callback()
+{
+    tile_anim_due = -1;
+}
+END_OF_FUNCTION(tile_anim_callback)
+
+void install_frame_timers()
+{
+    LOCK_VARIABLE(tick_count);
+    LOCK_VARIABLE(tile_anim_due);
+    LOCK_FUNCTION(tick_callback);
+    LOCK_FUNCTION(tile_anim_callback);
+    install_int_ex(tick_callback, MSEC_TO_TIMER(1));
+    install_int_ex(tile_anim_callback, MSEC_TO_TIMER(100));
+}
+
+void update_frame_clock()
+{
+    int elapsed;
+    do {
+        elapsed = tick_count - last_tick;
+        frame_delta = elapsed * 0.1f;
+        last_tick = tick_count;
+    } while (elapsed >= 200);   // a stall: measure again, so nothing jumps
+}

@@ -1,0 +1,156 @@
+// program.cpp -- start-up in its fixed order, the main menu loop, the confirmed quit and fatal errors.
+#include "shell/program.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cerrno>
+
+#include "shell/clock.h"
+#include "shell/datafile.h"
+#include "shell/settings.h"
+#include "game/flow.h"
+#include "game/masks.h"
+#include "level/level.h"
+#include "fx/particles.h"
+#include "fx/stars.h"
+#include "ui/menu.h"
+#include "ui/title.h"
+#include "ui/options.h"
+#include "ui/credits.h"
+#include "ui/high_scores.h"
+
+BITMAP *back_buffer = nullptr;
+BITMAP *ship_area_bitmap = nullptr;
+int screen_depth = 8;
+int fullscreen = -1;
+const int color_depths[] = {8, 32, 24, 16, 15, 0};
+
+void trace(const char *, ...)
+{
+}
+
+static int try_depths(int card, int width, int height)
+{
+    for (const int *depth = color_depths; *depth; depth++) {
+        screen_depth = *depth;
+        set_color_depth(*depth);
+        if (set_gfx_mode(card, width, height, 0, 0) == 0)
+            return 1;
+    }
+    return 0;
+}
+
+void select_graphics_mode(int card, int width, int height)
+{
+    if (try_depths(card, width, height))
+        return;
+    // Many desktops offer no 640 x 480 full-screen mode at all: a window is better than nothing.
+    if (card == GFX_AUTODETECT_FULLSCREEN && try_depths(GFX_AUTODETECT_WINDOWED, width, height)) {
+        fullscreen = 0;
+        return;
+    }
+    allegro_message("Sorry, no suitable GFX driver could be found :-\\");
+    allegro_exit();
+    exit(1);
+}
+
+void fatal_error(const char *message)
+{
+    set_gfx_mode(GFX_TEXT, 0, 0, 0, 0);
+    allegro_message("%s", message);
+    if (back_buffer)
+        destroy_bitmap(back_buffer);
+    back_buffer = nullptr;
+    unload_datafile(GameData);
+    GameData = nullptr;
+    allegro_exit();   // also writes the settings changed in memory
+    exit(1);
+}
+
+void quit_program(Backdrop backdrop)
+{
+    clear_keybuf();
+    int answer = run_menu(backdrop, (FONT *)GameData[DATA_TITLE_FONT].dat, "Really Quit?", 2,
+                          (FONT *)GameData[DATA_ITEM_FONT].dat, "Yes\0No");
+    if (answer != 0)
+        return;
+
+    write_quit_settings();
+
+    destroy_bitmap(back_buffer);
+    back_buffer = nullptr;
+    unload_datafile(GameData);
+    GameData = nullptr;
+    free_particle_source(ship_particles);
+    ship_particles = nullptr;
+    free_level(active_level);
+    active_level = nullptr;
+    free_tiles();
+    free_key_bindings(key_bindings);
+    key_bindings = nullptr;
+    destroy_transition_stars(transition_stars);
+    transition_stars = nullptr;
+
+    set_palette(default_palette);
+    set_gfx_mode(GFX_TEXT, 0, 0, 0, 0);
+    allegro_exit();   // writes vorlake.ini
+    exit(0);
+}
+
+void start_up()
+{
+    allegro_init();
+
+    char title[64];
+    snprintf(title, sizeof title, "Vorlake %s", VERSION_TEXT);
+    set_window_title(title);
+
+    set_config_file("vorlake.ini");
+    read_saved_game();
+
+    install_keyboard();
+    key_bindings = read_key_bindings();
+    install_timer();
+    install_mouse();
+    install_sound(DIGI_AUTODETECT, MIDI_AUTODETECT, nullptr);
+    read_sound_settings();
+    apply_volume(sound_vol, music_vol);
+
+    select_graphics_mode(GFX_AUTODETECT_FULLSCREEN, 640, 480);
+
+    ship_particles = new_particle_source(15, 250, 8, 1000);
+    transition_stars = create_transition_stars();   // spread over the screen, so after the mode
+
+    load_game_data();
+
+    back_buffer = create_bitmap(SCREEN_W, SCREEN_H);
+    ship_area_bitmap = create_bitmap(33, 27);
+    build_mask((BITMAP *)GameData[DATA_SHIP_MASK].dat, MASK_SHIP);
+
+    install_frame_timers();   // only now, after everything has been loaded
+
+    play_intro();
+
+    clear_bitmap(screen);
+    set_palette((RGB *)GameData[DATA_GAME_PALETTE].dat);
+}
+
+static const char main_menu_items[] =
+    "Resume Last Game\0New Game\0Options\0Credits\0High Score\0Quit";
+
+void main_menu_loop()
+{
+    for (;;) {
+        clear_keybuf();
+        int choice = run_menu(draw_title_backdrop, (FONT *)GameData[DATA_TITLE_FONT].dat, "VORLAKE", 6,
+                              (FONT *)GameData[DATA_ITEM_FONT].dat, main_menu_items);
+        switch (choice) {
+        case 0: run_game(can_resume ? RESUME_GAME : NEW_GAME); break;
+        case 1: run_game(NEW_GAME); break;
+        case 2: options_screen(draw_title_backdrop); break;
+        case 3: show_credits(credits_table, draw_title_backdrop); break;
+        case 4: show_high_scores(); break;
+        default: quit_program(draw_title_backdrop); break;
+        }
+    }
+}

@@ -1,0 +1,60 @@
+// title.cpp -- the intro zoom, hold and wipe, and the starry title backdrop behind the menus.
+#include "ui/title.h"
+
+#include <allegro.h>
+
+#include "shell/clock.h"
+#include "shell/datafile.h"
+#include "shell/program.h"
+#include "fx/stars.h"
+
+void draw_title_backdrop()
+{
+    update_frame_clock();
+    animate_transition_stars(transition_stars);
+    BITMAP *picture = (BITMAP *)GameData[DATA_TITLE].dat;
+    draw_sprite(back_buffer, picture, back_buffer->w / 2 - picture->w / 2, back_buffer->h / 2 - picture->h / 2);
+    textprintf_ex(back_buffer, font, 3, SCREEN_H - 10, 15, -1, "%s", VERSION_TEXT);
+    textprintf_right_ex(back_buffer, font, SCREEN_W, SCREEN_H - 10, 15, -1, "%s", MAKER_LINE);
+}
+
+// Each phase polls for a key and returns at once: any key skips the whole intro and stays in the buffer.
+void play_intro()
+{
+    const int w = SCREEN_W, h = SCREEN_H;
+    BITMAP *picture = (BITMAP *)GameData[DATA_INTRO].dat;
+
+    set_palette((RGB *)GameData[DATA_INTRO_PALETTE].dat);
+    clear_bitmap(screen);
+    clear_keybuf();
+
+    float zoom_w = 0, zoom_h = 0;
+    while (zoom_w < w) {
+        update_frame_clock();
+        if (keypressed())
+            return;
+        stretch_blit(picture, screen, 0, 0, w, h, (int)(w / 2 - 0.5f * zoom_w), (int)(h / 2 - 0.5f * zoom_h),
+                     (int)zoom_w, (int)zoom_h);
+        zoom_w += w * frame_delta * 0.0055555557f;
+        zoom_h += h * frame_delta * 0.0055555557f;
+    }
+
+    const int hold_start = tick_count;
+    while (tick_count - hold_start < 500) {
+        update_frame_clock();
+        if (keypressed())
+            return;
+        rest(1);
+    }
+
+    float wipe = 0;
+    while (wipe < h) {
+        update_frame_clock();
+        if (keypressed())
+            return;
+        const int y = (int)wipe;
+        rectfill(screen, 0, 0, w, y, 0);
+        blit(picture, screen, 0, 0, 0, y, w, (int)(h - wipe + 1));
+        wipe += 2 * frame_delta;
+    }
+}
