@@ -1,0 +1,100 @@
+# lib.sh -- helpers for driving the real game under a virtual display. Source it first thing:
+#   source "$(dirname "$0")/lib.sh" "$@"      (arguments: GAME_DIR BUILD_DIR)
+# The script re-runs itself under its own Xvfb, works in a fresh copy of the game folder ($WORK), and
+# finds a stand-in `xmessage` first on PATH that records each message box's text in $WORK/xmessage.log.
+
+GAME_DIR=${1:?game folder}
+BUILD_DIR=${2:-}
+if [ -z "${VORLAKE_E2E_XVFB:-}" ]; then
+  export VORLAKE_E2E_XVFB=1
+  exec xvfb-run -a -s "-screen 0 1024x768x24" bash "$0" "$@"
+fi
+
+set -u
+WORK=$(mktemp -d /tmp/vorlake-e2e.XXXXXX)
+trap 'stop_game; rm -rf "$WORK"' EXIT
+GAME_PID=""
+EXIT_STATUS=""
+FAILURES=0
+
+mkdir -p "$WORK/bin"
+cat > "$WORK/bin/xmessage" <<'STANDIN'
+#!/bin/sh
+# Records the message (the last argument; the rest are xmessage's options) and answers at once.
+for last; do :; done
+printf '%s\n' "$last" >> "$(dirname "$0")/../xmessage.log"
+exit 0
+STANDIN
+chmod +x "$WORK/bin/xmessage"
+cp "$GAME_DIR"/vorlake "$WORK/"
+cp "$GAME_DIR"/*.dat "$GAME_DIR"/*.vk "$WORK/" 2>/dev/null || true
+cd "$WORK" || exit 1
+
+fail() { echo "FAIL: $*"; FAILURES=$((FAILURES + 1)); }
+pass() { echo "ok: $*"; }
+check() {   # check "description" command...
+  local what=$1; shift
+  if "$@"; then pass "$what"; else fail "$what"; fi
+}
+
+start_game() {   # starts ./vorlake in $WORK; returns once its window exists
+  PATH="$WORK/bin:$PATH" ./vorlake > "$WORK/game.out" 2>&1 &
+  GAME_PID=$!
+  local i
+  for i in $(seq 1 100); do
+    if xdotool search --name "^Vorlake" > /dev/null 2>&1; then return 0; fi
+    if ! kill -0 "$GAME_PID" 2>/dev/null; then return 0; fi
+    sleep 0.1
+  done
+  fail "no game window appeared"
+}
+
+game_running() { [ -n "$GAME_PID" ] && kill -0 "$GAME_PID" 2>/dev/null; }
+
+# Skips the intro with a key the menus ignore, and gives the main menu time to come up.
+reach_main_menu() {
+  local i
+  for i in $(seq 1 8); do xdotool key x; sleep 0.25; done
+  sleep 0.5
+}
+
+press() {   # press KEY... : one key at a time, with time for the game to draw and react
+  local k
+  for k in "$@"; do xdotool key "$k"; sleep 0.35; done
+}
+
+hold() {    # hold KEY SECONDS
+  xdotool keydown "$1"; sleep "$2"; xdotool keyup "$1"; sleep 0.2
+}
+
+wait_exit() {   # wait_exit SECONDS: sets EXIT_STATUS, or leaves it empty if the game still runs
+  local i
+  EXIT_STATUS=""
+  for i in $(seq 1 $(( $1 * 10 ))); do
+    if ! game_running; then
+      wait "$GAME_PID"; EXIT_STATUS=$?; GAME_PID=""; return 0
+    fi
+    sleep 0.1
+  done
+}
+
+stop_game() {
+  if game_running; then kill "$GAME_PID" 2>/dev/null; sleep 0.3; kill -9 "$GAME_PID" 2>/dev/null; fi
+  GAME_PID=""
+}
+
+setting() {   # setting SECTION KEY: the value in $WORK/vorlake.ini, empty when absent
+  awk -v s="[$1]" -v k="$2" '
+    /^\[/ { in_section = ($0 == s); next }
+    in_section { split($0, kv, "="); gsub(/ /, "", kv[1]); if (kv[1] == k) { v = kv[2]; gsub(/ /, "", v); print v; exit } }
+  ' "$WORK/vorlake.ini" 2>/dev/null
+}
+
+messages() { cat "$WORK/xmessage.log" 2>/dev/null; }
+
+finish() {   # ends the script: 0 when every check passed
+  stop_game
+  if [ "$FAILURES" -eq 0 ]; then echo "all checks passed"; exit 0; fi
+  echo "$FAILURES check(s) failed"; echo "--- game output:"; cat "$WORK/game.out" 2>/dev/null
+  exit 1
+}

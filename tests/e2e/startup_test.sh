@@ -1,0 +1,58 @@
+#!/usr/bin/env bash
+# Start-up, the main menu, the quit confirmation and menu screenshots, on the real program.
+source "$(dirname "$0")/lib.sh" "$@"
+TOOLS=$(cd "$(dirname "$0")/../../tools" && pwd)
+
+# No data file: the message and status 1, before any menu.
+mv data.dat data.saved
+start_game
+wait_exit 15
+check "no data.dat ends with status 1" [ "$EXIT_STATUS" = 1 ]
+check "no data.dat shows the datafile message" [ "$(messages)" = "Error loading datafile!" ]
+
+# A data file packed with another password is refused the same way.
+rm -f xmessage.log
+bash "$TOOLS/pack_data.sh" "$BUILD_DIR/data_src" data.dat not-the-password > pack.log 2>&1
+check "a data file with another password was packed" [ -s data.dat ]
+start_game
+wait_exit 15
+check "wrong password ends with status 1" [ "$EXIT_STATUS" = 1 ]
+check "wrong password shows the datafile message" [ "$(messages)" = "Error loading datafile!" ]
+mv data.saved data.dat
+rm -f xmessage.log vorlake.ini
+
+# A key skips the intro: the menu answers F12 long before the intro (4.7 s) could have ended.
+start_game
+for i in 1 2 3 4 5; do xdotool key x; sleep 0.2; done
+sleep 0.3
+press F12
+sleep 0.5
+check "a key skips the intro (menu screenshot within 2 s)" [ -f VORL0000.pcx ]
+
+# F12 in a menu: consecutive numbered 640 x 480 pictures of the menu.
+press F12
+sleep 0.5
+check "second screenshot is VORL0001.pcx" [ -f VORL0001.pcx ]
+for shot in VORL0000.pcx VORL0001.pcx; do
+  check "$shot is 640 x 480" [ "$(identify -format '%w x %h' "$shot" 2>/dev/null)" = "640 x 480" ]
+  # The menu's white texts: a good number of pure white pixels in the title and item area.
+  white=$(convert "$shot" -crop 640x300+0+40 -fill black +opaque white -fill white -opaque white \
+          -format '%[fx:mean*w*h]' info: 2>/dev/null)
+  check "$shot shows the menu's texts" [ "${white%.*}" -gt 500 ]
+done
+
+# Escape asks "Really Quit?"; Escape there answers "No" and the game goes on.
+press Escape Escape
+sleep 0.5
+check "Escape then Escape keeps the game running" game_running
+# Quit, then "Yes": status 0 and the seven settings of a quit.
+press Down Down Down Down Down Return Return
+wait_exit 15
+check "Quit then Yes exits with status 0" [ "$EXIT_STATUS" = 0 ]
+for k in "sound sound_on" "sound music_on" "sound sound_vol" "sound music_vol" "etc x" "etc l" "etc d"; do
+  check "vorlake.ini holds $k" [ -n "$(setting $k)" ]
+done
+check "defaults stored: volume 100, level 1, difficulty 1" \
+  [ "$(setting sound sound_vol)/$(setting etc l)/$(setting etc d)" = "100/1/1" ]
+check "no message box on a normal run" [ -z "$(messages)" ]
+finish
