@@ -1,0 +1,155 @@
+// flight.cpp -- held keys become thrust, fuel burn, engine heat and exhaust; volume keys; Alt+Enter.
+#include "game/flight.h"
+
+#include <allegro.h>
+
+#include "fx/particles.h"
+#include "game/flow.h"
+#include "shell/clock.h"
+#include "shell/datafile.h"
+#include "shell/program.h"
+#include "shell/settings.h"
+
+float ship_x, ship_y;
+float ship_vx, ship_vy;
+float accel_x, accel_y;
+float fuel, fuel_capacity;
+float heat, heat_limit;
+int landed;
+int thrust_sound_on;
+int thrust_freq;
+
+enum { IDLE_THRUST_FREQ = 500, MAX_NOZZLES = 3 };
+
+// One exhaust jet: amount at an offset from the ship's top-left corner, blowing in a direction.
+struct Nozzle { int amount; float dx, dy, direction; };
+
+const Nozzle RIGHT_SIDE_NOZZLE = {4, 36, 20, 27};   // blows down-right, pushes the ship left
+const Nozzle LEFT_SIDE_NOZZLE = {4, -2, 20, 101};   // blows down-left, pushes the ship right
+
+// Main thrust: the first held key of this list decides.
+struct ThrustRow {
+    int KeyBindings::*key;
+    float accel, heat, fuel;   // accel_y set; heat and fuel per 10 ms
+    int freq;
+    int nozzle_count;
+    Nozzle nozzles[MAX_NOZZLES];
+};
+
+static const ThrustRow thrust_rows[] = {
+    {&KeyBindings::max_accel,    0.125f, 0.2f,  0.05f, 800,  1, {{5, 16, 31, 64}}},
+    {&KeyBindings::med_accel,    0.075f, 0.12f, 0.03f, 646,  1, {{3, 16, 30, 64}}},
+    {&KeyBindings::min_accel,    0.025f, 0.04f, 0.01f, 575,  1, {{2, 16, 28, 64}}},
+    {&KeyBindings::max_lr_accel, 0.195f, 0.52f, 0.13f, 1350, 3,
+        {{5, 16, 27, 64}, RIGHT_SIDE_NOZZLE, LEFT_SIDE_NOZZLE}},
+};
+
+// Side thrusters, each on its own, left first. The left one gives no push while the ship still
+// rests; it only lifts it, so its push starts a frame later. The right one pushes at once.
+struct SideThruster {
+    int KeyBindings::*key;
+    float push_x;
+    bool pushes_while_landed;
+    Nozzle nozzle;
+};
+
+static const SideThruster side_thrusters[] = {
+    {&KeyBindings::left_accel,  -0.1f, false, RIGHT_SIDE_NOZZLE},
+    {&KeyBindings::right_accel,  0.1f, true,  LEFT_SIDE_NOZZLE},
+};
+const float SIDE_LIFT = 0.035f, SIDE_HEAT = 0.16f, SIDE_FUEL = 0.04f;
+const int SIDE_FREQ = 275;
+
+// Volume keys: sound and music steps per 10 ms, in the order they are looked at.
+struct VolumeKey { int key; float sound_rate, music_rate; };
+static const VolumeKey volume_keys[] = {
+    {KEY_F3, -0.5f, 0}, {KEY_F4, 0.5f, 0}, {KEY_F7, 0, -0.5f}, {KEY_F8, 0, 0.5f},
+};
+
+static void fire_nozzle(const Nozzle &nozzle)
+{
+    emit_particles(ship_particles, nozzle.amount, (int)(ship_x + nozzle.dx), (int)(ship_y + nozzle.dy),
+                   nozzle.direction);
+}
+
+static void update_thrusters()
+{
+    thrust_sound_on = 0;
+    // Fuel is tested once, before any burn, so the last frame of a run may take it below 0.
+    if (!(fuel > 0))
+        return;
+    thrust_freq = IDLE_THRUST_FREQ;
+
+    const ThrustRow *row = nullptr;
+    for (const ThrustRow &candidate : thrust_rows) {
+        if (key[key_bindings->*candidate.key]) {
+            row = &candidate;
+            break;
+        }
+    }
+    if (row) {
+        heat += row->heat * frame_delta;
+        thrust_freq = row->freq;
+        thrust_sound_on = -1;
+        accel_y = row->accel;
+        fuel -= row->fuel * frame_delta;
+        for (int i = 0; i < row->nozzle_count; i++)
+            fire_nozzle(row->nozzles[i]);
+        landed = 0;
+    } else {
+        accel_y = 0;
+    }
+
+    for (const SideThruster &side : side_thrusters) {
+        if (!key[key_bindings->*side.key])
+            continue;
+        heat += SIDE_HEAT * frame_delta;
+        thrust_freq += SIDE_FREQ;
+        thrust_sound_on = -1;
+        fuel -= SIDE_FUEL * frame_delta;
+        if (side.pushes_while_landed || !landed) {
+            accel_x += side.push_x;
+            accel_y += SIDE_LIFT;
+        }
+        fire_nozzle(side.nozzle);
+        landed = 0;
+    }
+}
+
+// Both attempts failing leaves no screen to draw on, so the program ends with the message.
+void toggle_display_mode()
+{
+    clear_keybuf();
+    set_color_depth(screen_depth);
+    if (fullscreen) {
+        if (set_gfx_mode(GFX_AUTODETECT_WINDOWED, 640, 480, 0, 0) != 0 &&
+            set_gfx_mode(GFX_AUTODETECT_FULLSCREEN, 640, 480, 0, 0) != 0)
+            fatal_error("I'm deeply sorry, but you got hit by some funky bug setting a windowed mode :\\");
+        fullscreen = 0;
+    } else {
+        if (set_gfx_mode(GFX_AUTODETECT_FULLSCREEN, 640, 480, 0, 0) != 0 &&
+            set_gfx_mode(GFX_AUTODETECT_WINDOWED, 640, 480, 0, 0) != 0)
+            fatal_error("I'm deeply sorry, but you got hit by some funky bug setting a fullscreen mode :\\");
+        fullscreen = -1;
+    }
+    if (GameData)
+        set_palette((RGB *)GameData[DATA_GAME_PALETTE].dat);
+    clear_keybuf();
+}
+
+void update_flight()
+{
+    if (ship_state == destroyed)
+        update_respawn();
+    else if (ship_state == level_complete)
+        update_level_advance();
+    else
+        update_thrusters();
+
+    for (const VolumeKey &volume : volume_keys)
+        if (key[volume.key])
+            change_volume(volume.sound_rate, volume.music_rate);
+
+    if ((key[KEY_ALT] || key[KEY_ALTGR]) && key[KEY_ENTER])
+        toggle_display_mode();
+}

@@ -1,0 +1,216 @@
+// flow.cpp -- one game: difficulty choice or resume, the game loop, the pause menu, respawn, level advance.
+#include "game/flow.h"
+
+#include <allegro.h>
+
+#include "fx/stars.h"
+#include "game/flight.h"
+#include "game/motion.h"
+#include "level/level.h"
+#include "render/scene.h"
+#include "shell/clock.h"
+#include "shell/datafile.h"
+#include "shell/program.h"
+#include "shell/settings.h"
+#include "ui/credits.h"
+#include "ui/high_scores.h"
+#include "ui/menu.h"
+#include "ui/options.h"
+#include "ui/title.h"
+
+int ship_state;
+int current_level;
+int crash_count;
+int difficulty;
+int start_x, start_y;
+int destroyed_at;
+int level_done_at;
+
+enum { KEY_WAIT_MS = 1000 };
+// "Resume Game" backdates both waits, so a pending respawn or advance takes a key 100 ms later.
+enum { RESUMED_AT = -900 };
+
+enum DifficultyChoice { DIFFICULTY_CANCEL = 3 };
+
+enum PauseItem {
+    PAUSE_RESUME, PAUSE_BLOW_UP, PAUSE_NEW_GAME, PAUSE_END_GAME,
+    PAUSE_OPTIONS, PAUSE_CREDITS, PAUSE_HIGH_SCORE, PAUSE_QUIT, PAUSE_ITEM_COUNT
+};
+static const char PAUSE_ITEMS[] =
+    "Resume Game\0Get Blowed Up\0New Game\0End Game\0Options\0Credits\0High Score\0Quit";
+
+static FONT *title_font() { return (FONT *)GameData[DATA_TITLE_FONT].dat; }
+static FONT *item_font() { return (FONT *)GameData[DATA_ITEM_FONT].dat; }
+
+static bool confirm(const char *question, const char *packed_answers)
+{
+    clear_keybuf();
+    return run_menu(draw_scene, title_font(), question, 2, item_font(), packed_answers) == 0;
+}
+
+// Returns false when the player cancels.
+static bool choose_difficulty()
+{
+    current_level = 1;
+    crash_count = 0;
+    int choice = run_menu(draw_title_backdrop, title_font(), "Select Difficulty", 4, item_font(),
+                          "Wimp\0Average\0Masochist\0Cancel");
+    if (choice == DIFFICULTY_CANCEL)
+        return false;
+    difficulty = choice;
+    saved_difficulty = choice;
+    set_config_int("etc", "c", -1);
+    return true;
+}
+
+void start_level()
+{
+    ship_vx = ship_vy = 0;
+    heat = 0;
+    camera_x = camera_y = 0;
+    heat_limit = 100;
+    fuel_capacity = 100;
+    fuel = 100;
+    ship_state = flying;
+
+    free_level(active_level);
+    active_level = new_level();
+    load_level(current_level);
+
+    start_x = level_start_x;
+    start_y = level_start_y;
+    ship_x = (float)start_x;
+    ship_y = (float)start_y;
+    create_parallax_stars();
+    landed = 0;
+}
+
+void restart_game_loop()
+{
+    tick_count = 0;
+    last_tick = 0;
+    frame_delta = 0;
+    clear_keybuf();
+}
+
+void run_game_frame()
+{
+    update_flight();
+    update_ship();
+    clear_bitmap(back_buffer);
+    draw_scene();
+    blit(back_buffer, screen, 0, 0, 0, 0, SCREEN_W, SCREEN_H);
+}
+
+void update_respawn()
+{
+    if (tick_count - destroyed_at <= KEY_WAIT_MS || !keypressed())
+        return;
+    ship_x = (float)start_x;
+    ship_y = (float)start_y;
+    ship_vx = ship_vy = 0;
+    accel_x = accel_y = 0;
+    heat = 0;
+    fuel = fuel_capacity;
+    landed = 0;
+    ship_state = flying;
+}
+
+// The stars stay, and so do heat_limit and fuel_capacity. The respawn point is the new level's
+// start until the ship first rests on a pad there.
+void update_level_advance()
+{
+    if (tick_count - level_done_at <= KEY_WAIT_MS || !keypressed())
+        return;
+    ship_state = flying;
+    free_level(active_level);
+    active_level = new_level();
+    current_level++;
+    saved_level = current_level;
+    load_level(current_level);
+
+    ship_x = (float)level_start_x;
+    ship_y = (float)level_start_y;
+    fuel = fuel_capacity;
+    landed = 0;
+    ship_vx = ship_vy = 0;
+    accel_x = accel_y = 0;
+    camera_x = camera_y = 0;
+    heat = 0;
+    start_x = level_start_x;
+    start_y = level_start_y;
+
+    set_config_int("etc", "l", current_level);
+    set_config_int("etc", "x", crash_count);
+    set_config_int("etc", "d", difficulty);
+}
+
+enum PauseOutcome { BACK_TO_GAME, START_NEW_GAME, END_GAME };
+
+// The live scene stays behind every menu opened from here; a flying ship stands still meanwhile.
+static PauseOutcome run_pause_menu()
+{
+    for (;;) {
+        clear_keybuf();
+        draw_scene();
+        switch (run_menu(draw_scene, title_font(), "Vorlake", PAUSE_ITEM_COUNT, item_font(), PAUSE_ITEMS)) {
+        case PAUSE_RESUME:
+            destroyed_at = RESUMED_AT;
+            level_done_at = RESUMED_AT;
+            return BACK_TO_GAME;
+        case PAUSE_BLOW_UP:
+            // With frame_delta 0 the explosion starts no particles; debris, sound and count as any crash.
+            last_tick = 0;
+            tick_count = 0;
+            frame_delta = 0;
+            destroy_ship();
+            return BACK_TO_GAME;
+        case PAUSE_NEW_GAME:
+            if (confirm("Current game will be lost!", "New game\0Cancel"))
+                return START_NEW_GAME;
+            break;
+        case PAUSE_END_GAME:
+            if (confirm("Really end game?", "Yes\0No"))
+                return END_GAME;
+            break;
+        case PAUSE_OPTIONS:
+            options_screen(draw_scene);
+            break;
+        case PAUSE_CREDITS:
+            show_credits(credits_table, draw_scene);
+            break;
+        case PAUSE_HIGH_SCORE:
+            show_high_scores();
+            break;
+        default:
+            quit_program(draw_scene);
+            break;
+        }
+    }
+}
+
+void run_game(int mode)
+{
+    for (;;) {
+        if (mode != RESUME_GAME) {
+            if (!choose_difficulty())
+                return;
+        } else {
+            current_level = saved_level;
+            crash_count = saved_crash_count;
+            difficulty = saved_difficulty;
+        }
+        start_level();
+
+        PauseOutcome outcome;
+        do {
+            restart_game_loop();
+            while (!key[KEY_ESC])
+                run_game_frame();
+            outcome = run_pause_menu();
+        } while (outcome == BACK_TO_GAME);
+        if (outcome == END_GAME)
+            return;
+        mode = NEW_GAME;
+    }
+}

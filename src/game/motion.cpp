@@ -1,0 +1,241 @@
+// motion.cpp -- the ship under gravity and thrust, heat and fuel limits, pixel collision, pads, sounds.
+#include "game/motion.h"
+
+#include <allegro.h>
+#include <cmath>
+#include <cstdlib>
+
+#include "fx/particles.h"
+#include "game/flight.h"
+#include "game/flow.h"
+#include "game/masks.h"
+#include "level/level.h"
+#include "level/tile_anim.h"
+#include "render/scene.h"
+#include "shell/clock.h"
+#include "shell/datafile.h"
+#include "shell/program.h"
+#include "shell/settings.h"
+
+int thrust_playing;
+
+const int SHIP_WIDTH = 33, SHIP_HEIGHT = 27;   // the ship's box
+const int CELL = TILE_SIZE, GRID = LEVEL_SIZE;
+
+// Rates per 10 ms, in single precision: the comparisons below are made in float.
+const float GRAVITY = 0.0015f;
+const float THRUST_SCALE = 0.033333335f;   // 1/30
+const float ACCEL_DECAY = 0.1f;
+const float ACCEL_FLOOR = 0.000001f;       // smaller accelerations are left alone
+const float COOLING = 0.1f;
+const float HEAT_FLOOR = 0.0001f;
+const float LANDING_SINK = -0.17f;         // slower sinking than this may land
+const float LANDING_DRIFT = 0.09f;         // and slower drifting than this either way
+
+// Refuelling pads: fuel per 10 ms, by pad code from PAD_SLOW.
+static const float pad_refuel_rates[] = {0.02f, 0.05f, 0.1f};
+
+enum { EXPLOSION_BURSTS = 128, EXPLOSION_AMOUNT = 10 };
+
+static SAMPLE *game_sample(int entry)
+{
+    return GameData ? (SAMPLE *)GameData[entry].dat : nullptr;
+}
+
+int ship_pan()
+{
+    // Clamped before the conversion, so a screen of width 0 (no mode set) cannot overflow it.
+    float pan = (ship_x - camera_x + 16) * 256 / SCREEN_W;
+    if (!(pan > 0))
+        return 0;
+    if (pan > 255)
+        return 255;
+    return (int)pan;
+}
+
+// A cell of the walking layer; off the grid counts as empty.
+static int walking_cell(int row, int col)
+{
+    if (!active_level || row < 0 || row >= LEVEL_SIZE || col < 0 || col >= LEVEL_SIZE)
+        return 0;
+    return active_level->walking->rows[row][col];
+}
+
+static bool is_pad(int tile) { return tile >= PAD_SLOW && tile <= PAD_GOAL; }
+
+static void move_ship()
+{
+    float fd = frame_delta;
+    ship_vy = ship_vy - GRAVITY * fd + accel_y * THRUST_SCALE * fd;
+    if (std::fabs(accel_y) > ACCEL_FLOOR)
+        accel_y = accel_y * ACCEL_DECAY * fd;
+    ship_vx = ship_vx + accel_x * THRUST_SCALE * fd;
+    if (std::fabs(accel_x) > ACCEL_FLOOR)
+        accel_x = accel_x * ACCEL_DECAY * fd;
+    ship_x = ship_x + ship_vx * fd;
+    ship_y = ship_y - ship_vy * fd;
+}
+
+static float clamp_cell(float value)
+{
+    if (value < 0)
+        return 0;
+    return value > GRID ? GRID : value;
+}
+
+// The walking-layer tiles around the ship, drawn in the ship's own coordinates, as MASK_AREA.
+static void build_ship_area()
+{
+    clear_bitmap(ship_area_bitmap);
+    if (!active_level) {
+        build_mask(ship_area_bitmap, MASK_AREA);
+        return;
+    }
+    int first_row = (int)clamp_cell(ship_y / CELL - 1);
+    int first_col = (int)clamp_cell(ship_x / CELL - 1);
+    float row_end = clamp_cell((ship_y + SHIP_HEIGHT) / CELL);
+    float col_end = clamp_cell((ship_x + SHIP_WIDTH) / CELL);
+    for (int row = first_row; row < row_end; row++) {
+        for (int col = first_col; col < col_end; col++) {
+            int tile = active_level->walking->rows[row][col];
+            if (tile && tile_bitmaps[tile])
+                draw_sprite(ship_area_bitmap, tile_bitmaps[tile], (int)(CELL * col - ship_x),
+                            (int)(CELL * row - ship_y));
+        }
+    }
+    build_mask(ship_area_bitmap, MASK_AREA);
+}
+
+static void apply_pad(int pad)
+{
+    if (pad == PAD_GOAL) {
+        ship_state = level_complete;
+        level_done_at = tick_count;
+    } else if (pad == PAD_INSTANT) {
+        fuel = fuel_capacity;
+    } else {
+        fuel += pad_refuel_rates[pad - PAD_SLOW] * frame_delta;
+        if (fuel > fuel_capacity)
+            fuel = fuel_capacity;
+    }
+}
+
+// Both edges of the box over pads: the respawn point moves here; one pad under both also acts.
+static void check_pad()
+{
+    int row = (int)((ship_y + SHIP_HEIGHT) / CELL);
+    int left = walking_cell(row, (int)(ship_x / CELL));
+    int right = walking_cell(row, (int)((ship_x + SHIP_WIDTH - 1) / CELL));
+    if (!is_pad(left) || !is_pad(right))
+        return;
+    start_x = (int)ship_x;
+    start_y = (int)ship_y;
+    if (left == right)
+        apply_pad(left);
+}
+
+static void touch_down()
+{
+    landed = -1;
+    ship_vy = ship_vx = 0;
+    accel_y = accel_x = 0;
+    ship_x = (float)(int)ship_x;
+    ship_y = (float)(int)ship_y;
+}
+
+static void check_contact()
+{
+    bool touches = masks_overlap(MASK_SHIP, 0, 0, MASK_AREA, 0, 0);
+    bool slow = ship_vy > LANDING_SINK && ship_vy <= 0 && ship_vx > -LANDING_DRIFT && ship_vx < LANDING_DRIFT;
+    if (!slow) {
+        if (touches)
+            destroy_ship();
+    } else if (landed) {
+        check_pad();
+    } else if (touches) {
+        bool both_feet = getpixel(ship_area_bitmap, 0, SHIP_HEIGHT - 1) != 0 &&
+                         getpixel(ship_area_bitmap, SHIP_WIDTH - 1, SHIP_HEIGHT - 1) != 0;
+        if (both_feet)
+            touch_down();
+        else
+            destroy_ship();
+    }
+}
+
+// The looping thrust sample follows thrust_sound_on; a missing sample only skips the calls.
+static void update_thrust_sound()
+{
+    SAMPLE *thrust = game_sample(DATA_THRUST);
+    int pan = ship_pan();
+    if (thrust_sound_on && !thrust_playing) {
+        if (thrust)
+            play_sample(thrust, 255, pan, thrust_freq, TRUE);
+        thrust_playing = -1;
+    }
+    if (thrust_playing && thrust)
+        adjust_sample(thrust, 255, pan, thrust_freq, TRUE);
+    if (!thrust_sound_on) {
+        if (thrust)
+            stop_sample(thrust);
+        thrust_playing = 0;
+    }
+}
+
+void update_ship()
+{
+    animate_tiles();
+    if (ship_state == level_complete) {
+        clear_keybuf();
+        return;
+    }
+    if (ship_state != flying)
+        return;
+
+    if (!landed)
+        move_ship();
+
+    if (heat > heat_limit) {
+        destroy_ship();
+        heat = heat_limit;
+        update_thrust_sound();
+        return;
+    }
+    if (heat > HEAT_FLOOR) {
+        heat -= COOLING * frame_delta;
+        if (heat <= 0)
+            heat = HEAT_FLOOR;
+    }
+    if (fuel < 0)
+        fuel = 0;
+
+    build_ship_area();
+    check_contact();
+    update_thrust_sound();
+}
+
+void destroy_ship()
+{
+    crash_count++;
+    ship_state = destroyed;
+    thrust_sound_on = 0;
+    saved_crash_count = crash_count;
+
+    for (DebrisPiece &piece : debris) {
+        piece.x = ship_x;
+        piece.y = ship_y;
+        piece.direction = (float)(rand() % 256);
+        piece.angle = (float)(rand() % 256);
+        piece.spin = (rand() % 256) * 0.03125f - 4;
+    }
+
+    int frequency = 750 + rand() % 500;
+    if (SAMPLE *explosion = game_sample(DATA_EXPLOSION))
+        play_sample(explosion, 255, ship_pan(), frequency, FALSE);
+
+    for (int i = 0; i < EXPLOSION_BURSTS; i++)
+        emit_particles(ship_particles, EXPLOSION_AMOUNT, (int)(ship_x + 16), (int)(ship_y + 13),
+                       (float)(rand() % 256));
+
+    destroyed_at = tick_count;
+    clear_keybuf();
+}
