@@ -1,0 +1,64 @@
+// hud.cpp -- the heads-up display along the bottom and right edges, and the level-complete screen.
+#include "render/hud.h"
+
+#include <allegro.h>
+
+#include "shell/datafile.h"
+#include "shell/program.h"
+#include "game/flight.h"
+#include "game/flow.h"
+#include "fx/stars.h"
+
+// The landing limits of a touchdown, in pixels per 10 ms.
+static const float SAFE_SINK_SPEED = 0.17f;
+static const float SAFE_DRIFT_SPEED = 0.09f;
+static const float NEEDLE_SCALE = 100.0f;   // needle pixels per unit of speed
+
+void draw_hud()
+{
+    BITMAP *bmp = back_buffer;
+    const int w = bmp->w, h = bmp->h;
+
+    // A box shows the safe colour only while a touchdown at this speed would hold: sinking, slowly.
+    const int vertical_box = ship_vy > -SAFE_SINK_SPEED && ship_vy <= 0 ? GAUGE_SAFE : GAUGE_UNSAFE;
+    const int horizontal_box = ship_vx > -SAFE_DRIFT_SPEED && ship_vx < SAFE_DRIFT_SPEED ? GAUGE_SAFE : GAUGE_UNSAFE;
+
+    rectfill(bmp, w - 16, 0, w, h - 32, GAUGE_STRIP);
+    rectfill(bmp, w - 16, h / 2 - 48, w, h / 2 - 32, vertical_box);
+    rectfill(bmp, 0, h - 48, w, h - 33, GAUGE_STRIP);
+    rectfill(bmp, w / 2 - 16, h - 48, w / 2, h - 33, horizontal_box);
+
+    const int needle_y = (int)((h / 2 - 48) - NEEDLE_SCALE * ship_vy);
+    line(bmp, w - 16, needle_y, w, needle_y, HUD_TEXT);
+    const int needle_x = (int)(w / 2 + NEEDLE_SCALE * ship_vx - 8);
+    line(bmp, needle_x, h - 48, needle_x, h - 33, HUD_TEXT);
+
+    // The split column itself belongs to the remaining part.
+    const int heat_split = (int)(w / heat_limit * heat);
+    rectfill(bmp, 0, h - 32, heat_split, h - 17, HEAT_FILLED);
+    rectfill(bmp, heat_split, h - 32, w, h - 17, HEAT_EMPTY);
+    const int fuel_split = (int)(w / fuel_capacity * fuel);
+    rectfill(bmp, 0, h - 16, fuel_split, h, FUEL_FILLED);
+    rectfill(bmp, fuel_split, h - 16, w, h, FUEL_EMPTY);
+
+    textprintf_ex(bmp, font, 0, h - 28, HUD_TEXT, -1, "Heat: %0.2f%%", heat * 100 / heat_limit);
+    textprintf_ex(bmp, font, 0, h - 12, HUD_TEXT, -1, "Fuel: %0.2f%%", fuel * 100 / fuel_capacity);
+
+    if (ship_state == destroyed) {
+        FONT *prompt_font = (FONT *)GameData[DATA_ITEM_FONT].dat;
+        textprintf_centre_ex(bmp, prompt_font, w / 2, h - text_height(prompt_font) - 48, PROMPT_TEXT, -1,
+                             "Press any key to continue.");
+    }
+}
+
+void draw_level_complete_screen()
+{
+    BITMAP *bmp = back_buffer;
+    animate_transition_stars(transition_stars);
+    BITMAP *title = (BITMAP *)GameData[DATA_TITLE].dat;
+    draw_sprite(bmp, title, bmp->w / 2 - title->w / 2, bmp->h / 2 - title->h / 2);
+    textprintf_centre_ex(bmp, (FONT *)GameData[DATA_TITLE_FONT].dat, bmp->w / 2, 25, PROMPT_TEXT, -1,
+                         "Now Approaching Level %d", current_level + 1);
+    textprintf_centre_ex(bmp, (FONT *)GameData[DATA_ITEM_FONT].dat, bmp->w / 2, bmp->h - 20, PROMPT_TEXT, -1,
+                         "Press any key to continue...");
+}

@@ -1,0 +1,162 @@
+// scene.cpp -- one game frame: the camera follows the ship, then sky, tiles, ship or wreck, HUD, screenshot.
+#include "render/scene.h"
+
+#include <allegro.h>
+#include <cstdlib>
+
+#include "shell/clock.h"
+#include "shell/datafile.h"
+#include "shell/program.h"
+#include "game/flight.h"
+#include "game/flow.h"
+#include "level/level.h"
+#include "fx/particles.h"
+#include "fx/stars.h"
+#include "render/hud.h"
+#include "render/screenshot.h"
+
+float camera_x = 0, camera_y = 0;
+DebrisPiece debris[DEBRIS_COUNT];
+
+// The view may run past the level's right and bottom edges by the HUD strips' width and height.
+static const int VIEW_LIMIT_X = LEVEL_SIZE * TILE_SIZE + 16;
+static const int VIEW_LIMIT_Y = LEVEL_SIZE * TILE_SIZE + 48;
+
+static const float TILE_PIXELS = TILE_SIZE;
+static const float GRID_CELLS = LEVEL_SIZE;
+
+static const int debris_sprite_entries[DEBRIS_COUNT] = {2, 2, 3, 3, 4, 5, 6, 7};
+
+static const float WRECK_BURN_RATE = 0.35f;   // fuel per 10 ms
+static const float WRECK_FUEL_FLOOR = 0.0001f;
+static const float WRECK_DRAG = 0.01f;        // share of the wreck's speed lost per 10 ms
+static const float DEBRIS_SPREAD = 0.7f;      // a piece's own speed on top of the wreck's
+
+// The ship stays within the middle third; outside it the camera jumps so that the ship sits on the edge.
+static void follow(float ship, float *camera, int extent, int view_limit)
+{
+    const int near_edge = extent / 3, far_edge = 2 * extent / 3;
+    const float d = ship - *camera;
+    if (d < near_edge) {
+        *camera = ship - near_edge;
+        if (*camera < 0)
+            *camera = 0;
+    } else if (d > far_edge) {
+        *camera = ship - far_edge;
+        if (*camera > view_limit - extent)
+            *camera = view_limit - extent;
+    }
+}
+
+void update_camera()
+{
+    follow(ship_x, &camera_x, back_buffer->w, VIEW_LIMIT_X);
+    follow(ship_y, &camera_y, back_buffer->h, VIEW_LIMIT_Y);
+}
+
+// First cell of the window: one before the first visible one, never below 0.
+static int first_cell(float camera)
+{
+    const float cell = camera / TILE_PIXELS - 1;
+    return cell <= 0 ? 0 : (int)cell;
+}
+
+static float cell_bound(float camera, int extent)
+{
+    const float bound = (extent + camera) / TILE_PIXELS;
+    return bound < GRID_CELLS ? bound : GRID_CELLS;
+}
+
+static void draw_layer(const Layer *layer)
+{
+    if (!layer)
+        return;
+    const int row0 = first_cell(camera_y), col0 = first_cell(camera_x);
+    const float row_bound = cell_bound(camera_y, back_buffer->h);
+    const float col_bound = cell_bound(camera_x, back_buffer->w);
+    for (int row = row0; row < row_bound; row++) {
+        for (int col = col0; col < col_bound; col++) {
+            const int tile = layer->rows[row][col];
+            if (tile == 0 || !tile_bitmaps[tile])
+                continue;
+            draw_sprite(back_buffer, tile_bitmaps[tile], (int)(TILE_SIZE * col - camera_x),
+                        (int)(TILE_SIZE * row - camera_y));
+        }
+    }
+}
+
+void draw_tile_layers()
+{
+    if (!active_level)
+        return;
+    if (difficulty == WIMP)
+        draw_layer(active_level->background);
+    draw_layer(active_level->walking);
+    if (difficulty == MASOCHIST)
+        draw_layer(active_level->foreground);
+}
+
+static BITMAP *data_bitmap(int entry)
+{
+    return (BITMAP *)GameData[entry].dat;
+}
+
+// The flames lie between the ship's two pictures.
+static void draw_ship()
+{
+    draw_sprite(back_buffer, data_bitmap(DATA_SHIP_LOWER), (int)(ship_x - camera_x + 1), (int)(ship_y - camera_y));
+    update_particles(ship_particles);
+    draw_sprite(back_buffer, data_bitmap(DATA_SHIP_UPPER), (int)(ship_x - camera_x), (int)(ship_y - camera_y + 12));
+}
+
+// The pieces spread at the wreck's velocity plus their own; the wreck burns its fuel and drifts to a stop.
+static void draw_wreck()
+{
+    const float fd = frame_delta;
+    update_particles(ship_particles);
+
+    for (int i = 0; i < DEBRIS_COUNT; i++) {
+        DebrisPiece *piece = &debris[i];
+        piece->angle += piece->spin * fd;
+        const fixed rotation = ftofix(piece->angle);
+        const fixed direction = ftofix(piece->direction);
+        piece->y += fixtof(fixsin(direction)) * (ship_vy + DEBRIS_SPREAD) * fd;
+        piece->x += fixtof(fixcos(direction)) * (ship_vx + DEBRIS_SPREAD) * fd;
+        rotate_sprite(back_buffer, data_bitmap(debris_sprite_entries[i]), (int)(piece->x - camera_x),
+                      (int)(piece->y - camera_y), rotation);
+    }
+
+    emit_particles(ship_particles, (int)(fuel * 0.1f), (int)(ship_x + 16), (int)(ship_y + 13),
+                   (float)(rand() % 256));
+
+    fuel -= WRECK_BURN_RATE * fd;
+    if (fuel < 0)
+        fuel = WRECK_FUEL_FLOOR;
+
+    ship_vy -= ship_vy * WRECK_DRAG * fd;
+    ship_vx -= ship_vx * WRECK_DRAG * fd;
+    ship_x += ship_vx * fd;
+    ship_y -= ship_vy * fd;
+}
+
+void draw_scene()
+{
+    update_frame_clock();
+
+    if (ship_state == level_complete) {
+        draw_level_complete_screen();
+    } else {
+        update_camera();
+        draw_parallax_stars();
+        draw_tile_layers();
+        if (ship_state == destroyed)
+            draw_wreck();
+        else
+            draw_ship();
+        draw_hud();
+    }
+
+    // Held, not pressed: one file per frame while F12 is down.
+    if (key[KEY_F12])
+        save_screenshot("VORL");
+}
