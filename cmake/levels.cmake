@@ -1,1 +1,18 @@
-add_custom_target(game_levels)   # replaced by the level maker rules
+# The level maker and the level files: levels/levelNN.txt becomes ${GAME_DIR}/levelNN.vk.
+add_executable(make_level tools/make_level.cpp)
+target_include_directories(make_level PRIVATE tools)
+target_link_libraries(make_level PRIVATE PkgConfig::ALLEGRO)
+set_target_properties(make_level PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tools)
+
+file(GLOB LEVEL_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/levels/level*.txt)
+set(LEVEL_FILES)
+foreach(source ${LEVEL_SOURCES})
+  get_filename_component(stem ${source} NAME_WE)
+  set(output ${GAME_DIR}/${stem}.vk)
+  add_custom_command(OUTPUT ${output}
+    COMMAND make_level ${source} ${output}
+    DEPENDS ${source} make_level
+    COMMENT "Compiling level ${stem}")
+  list(APPEND LEVEL_FILES ${output})
+endforeach()
+add_custom_target(game_levels ALL DEPENDS ${LEVEL_FILES})

@@ -1,0 +1,175 @@
+// level.cpp -- level grid allocation, the level file reader and the tileset cutter.
+#include "level/level.h"
+
+#include "shell/datafile.h"
+#include "shell/program.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+Level *active_level = nullptr;
+BITMAP *tile_bitmaps[TILE_COUNT];
+int level_start_x = 0, level_start_y = 0;
+int tileset_number = 0;
+
+enum {
+    TILESET_WIDTH = 1056,    // 32 tiles at a pitch of 33 pixels
+    TILESET_HEIGHT = 264,    // 8 tile rows at the same pitch
+    TILE_PITCH = TILE_SIZE + 1,
+    LEVEL_CELLS = LEVEL_SIZE * LEVEL_SIZE
+};
+
+Layer *new_layer()
+{
+    trace("Allocating space for a level...");
+    Layer *layer = static_cast<Layer *>(malloc(sizeof(Layer)));
+    if (!layer)
+        fatal_error("Couldn't allocate layer");
+    layer->cells = static_cast<unsigned char *>(malloc(LEVEL_CELLS));
+    if (!layer->cells) {
+        free(layer);
+        fatal_error("Couldn't allocate layer data");
+    }
+    for (int row = 0; row < LEVEL_SIZE; row++)
+        layer->rows[row] = layer->cells + LEVEL_SIZE * row;
+    clear_layer(layer);
+    trace("good.\n");
+    return layer;
+}
+
+void clear_layer(Layer *layer)
+{
+    for (int i = 0; i < LEVEL_CELLS; i++)
+        layer->cells[i] = 0;
+}
+
+void free_layer(Layer *layer)
+{
+    if (!layer)
+        return;
+    free(layer->cells);
+    free(layer);
+}
+
+Level *new_level()
+{
+    Level *level = static_cast<Level *>(malloc(sizeof(Level)));
+    if (!level)
+        fatal_error("Couldn't allocate level");
+    level->background = new_layer();
+    level->walking = new_layer();
+    level->foreground = new_layer();
+    clear_level(level);
+    return level;
+}
+
+void clear_level(Level *level)
+{
+    clear_layer(level->background);
+    clear_layer(level->walking);
+    clear_layer(level->foreground);
+}
+
+void free_level(Level *level)
+{
+    if (!level)
+        return;
+    free_layer(level->background);
+    free_layer(level->walking);
+    free_layer(level->foreground);
+    free(level);
+}
+
+// A level file names its tileset with a byte of outside input: refuse a number with no bitmap behind
+// it instead of reading some other entry, or memory past the data file's end, as a bitmap.
+static BITMAP *tileset_bitmap(int n)
+{
+    static char message[80];
+    int entry = DATA_TILESET_FIRST + n;
+    int entries = 0;
+    if (GameData)
+        while (GameData[entries].type != DAT_END)
+            entries++;
+    if (n < 0 || entry >= entries || GameData[entry].type != DAT_BITMAP) {
+        snprintf(message, sizeof message, "Tileset %d is not in the data file.", n);
+        fatal_error(message);
+    }
+    return static_cast<BITMAP *>(GameData[entry].dat);
+}
+
+void load_tileset(int n)
+{
+    trace("Loading tileset...");
+    BITMAP *tileset = tileset_bitmap(n);
+    if (tileset->w != TILESET_WIDTH || tileset->h != TILESET_HEIGHT)
+        fatal_error("Tileset dimensions are incorrect.");
+
+    int x = 0, y = 0;
+    for (int i = 0; i < TILE_COUNT; i++) {
+        if (!tile_bitmaps[i]) {
+            tile_bitmaps[i] = create_bitmap(TILE_SIZE, TILE_SIZE);
+            if (!tile_bitmaps[i])
+                fatal_error("Couldn't allocate tile bitmap");
+        }
+        blit(tileset, tile_bitmaps[i], x, y, 0, 0, TILE_SIZE, TILE_SIZE);
+        x += TILE_PITCH;
+        if (x >= tileset->w) {
+            x = 0;
+            y += TILE_PITCH;
+        }
+    }
+    trace("good.\n");
+}
+
+void free_tiles()
+{
+    for (BITMAP *&tile : tile_bitmaps) {
+        if (tile)
+            destroy_bitmap(tile);
+        tile = nullptr;
+    }
+}
+
+// Cells are stored cut to the grid, so the bounds clamp here decides how many bytes the block holds.
+// Past the end of the file every field reads as -1 and every cell as 255.
+static void read_block(PACKFILE *file, Layer *layer, const char *name)
+{
+    int y1 = pack_igetw(file);
+    int y2 = pack_igetw(file);
+    int x1 = pack_igetw(file);
+    int x2 = pack_igetw(file);
+    trace("%s block: rows %d..%d, columns %d..%d\n", name, y1, y2, x1, x2);
+    for (int row = y1 > 0 ? y1 : 0; row < (y2 < LEVEL_SIZE ? y2 : LEVEL_SIZE); row++)
+        for (int col = x1 > 0 ? x1 : 0; col < (x2 < LEVEL_SIZE ? x2 : LEVEL_SIZE); col++)
+            layer->rows[row][col] = static_cast<unsigned char>(pack_getc(file));
+}
+
+void load_level(int number)
+{
+    char name[32];
+    trace("Loading the level...");
+    snprintf(name, sizeof name, "level%02d.vk", number);
+    if (!exists(name)) {
+        trace("level not found.\n");
+        load_tileset(0);
+        return;
+    }
+    PACKFILE *file = pack_fopen(name, "rp");
+    if (!file) {
+        trace("couldn't open level file.\n");
+        return;
+    }
+    level_start_x = pack_igetw(file);
+    level_start_y = pack_igetw(file);
+    tileset_number = pack_getc(file);
+    trace("Tileset %d\n", tileset_number);
+    load_tileset(tileset_number);
+    pack_igetl(file);   // two fields no reader uses
+    pack_getc(file);
+    // The solid layer comes first in the file, unlike in the Level record.
+    read_block(file, active_level->walking, "Walking");
+    read_block(file, active_level->background, "Background");
+    read_block(file, active_level->foreground, "Foreground");
+    pack_fclose(file);
+    trace("good.\n");
+}
