@@ -2,6 +2,7 @@
 #include "render/hud.h"
 
 #include <allegro.h>
+#include <cstdio>
 
 #include "shell/datafile.h"
 #include "shell/program.h"
@@ -13,6 +14,9 @@
 static const float SAFE_SINK_SPEED = 0.17f;
 static const float SAFE_DRIFT_SPEED = 0.09f;
 static const float NEEDLE_SCALE = 100.0f;   // needle pixels per unit of speed
+
+// Allegro's textprintf allocates on every call; formatting here keeps the frame free of allocation.
+static char text_line[80];
 
 void draw_hud()
 {
@@ -41,13 +45,15 @@ void draw_hud()
     rectfill(bmp, 0, h - 16, fuel_split, h, FUEL_FILLED);
     rectfill(bmp, fuel_split, h - 16, w, h, FUEL_EMPTY);
 
-    textprintf_ex(bmp, font, 0, h - 28, HUD_TEXT, -1, "Heat: %0.2f%%", heat * 100 / heat_limit);
-    textprintf_ex(bmp, font, 0, h - 12, HUD_TEXT, -1, "Fuel: %0.2f%%", fuel * 100 / fuel_capacity);
+    snprintf(text_line, sizeof text_line, "Heat: %0.2f%%", heat * 100 / heat_limit);
+    textout_ex(bmp, font, text_line, 0, h - 28, HUD_TEXT, -1);
+    snprintf(text_line, sizeof text_line, "Fuel: %0.2f%%", fuel * 100 / fuel_capacity);
+    textout_ex(bmp, font, text_line, 0, h - 12, HUD_TEXT, -1);
 
     if (ship_state == destroyed) {
         FONT *prompt_font = (FONT *)GameData[DATA_ITEM_FONT].dat;
-        textprintf_centre_ex(bmp, prompt_font, w / 2, h - text_height(prompt_font) - 48, PROMPT_TEXT, -1,
-                             "Press any key to continue.");
+        textout_centre_ex(bmp, prompt_font, "Press any key to continue.", w / 2, h - text_height(prompt_font) - 48,
+                          PROMPT_TEXT, -1);
     }
 }
 
@@ -57,8 +63,8 @@ void draw_level_complete_screen()
     animate_transition_stars(transition_stars);
     BITMAP *title = (BITMAP *)GameData[DATA_TITLE].dat;
     draw_sprite(bmp, title, bmp->w / 2 - title->w / 2, bmp->h / 2 - title->h / 2);
-    textprintf_centre_ex(bmp, (FONT *)GameData[DATA_TITLE_FONT].dat, bmp->w / 2, 25, PROMPT_TEXT, -1,
-                         "Now Approaching Level %d", current_level + 1);
-    textprintf_centre_ex(bmp, (FONT *)GameData[DATA_ITEM_FONT].dat, bmp->w / 2, bmp->h - 20, PROMPT_TEXT, -1,
-                         "Press any key to continue...");
+    snprintf(text_line, sizeof text_line, "Now Approaching Level %d", current_level + 1);
+    textout_centre_ex(bmp, (FONT *)GameData[DATA_TITLE_FONT].dat, text_line, bmp->w / 2, 25, PROMPT_TEXT, -1);
+    textout_centre_ex(bmp, (FONT *)GameData[DATA_ITEM_FONT].dat, "Press any key to continue...", bmp->w / 2,
+                      bmp->h - 20, PROMPT_TEXT, -1);
 }
