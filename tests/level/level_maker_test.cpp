@@ -1,0 +1,178 @@
+// The level maker: a source compiled by the tool and read back by the game, its tile choices and its
+// error messages; and the shipped levels as the game reads them.
+#include "level/level_fixture.h"
+
+#include "../tools/tileset_layout.h"
+
+#include <fstream>
+#include <iterator>
+#include <sys/wait.h>
+
+struct MakerRun {
+    int status;
+    std::string errors;
+    bool wrote_level;
+};
+
+// Compiles `source` (saved as cave.txt in the scratch directory) into level01.vk.
+static MakerRun run_maker(const std::string &source)
+{
+    std::ofstream("cave.txt") << source;
+    std::string command = std::string(TOOLS_DIR) + "/make_level cave.txt level01.vk 2> errors.txt";
+    int status = system(command.c_str());
+    std::ifstream errors("errors.txt");
+    MakerRun run = {WIFEXITED(status) ? WEXITSTATUS(status) : -1,
+                    std::string(std::istreambuf_iterator<char>(errors), std::istreambuf_iterator<char>()),
+                    exists("level01.vk") != 0};
+    return run;
+}
+
+TEST_F(LevelTest, CompiledSourceReadsBackAsItsCells)
+{
+    MakerRun run = run_maker("; a small cave\n"
+                             "tileset 1\n"
+                             "define walking X metal\n"
+                             "define background * 77   ; a slot by number\n"
+                             "pad fast 9 2 2\n"
+                             "\n"
+                             "walking 2 1\n"
+                             "############\n"
+                             "#..........#\n"
+                             "#.@........#\n"
+                             "#.SS.#.X...#\n"
+                             "#....##..GG#\n"
+                             "############\n"
+                             "end\n"
+                             "background 0 0\n"
+                             ":*P\n"
+                             "end\n"
+                             "foreground 5 8\n"
+                             "~m\n"
+                             "end\n");
+    ASSERT_EQ(run.status, 0) << run.errors;
+    load_level(1);
+    EXPECT_EQ(tileset_number, 1);
+    EXPECT_TRUE(tile_shows(32, 1, 32));
+    // Centred on the two-tile start pad, the box's bottom row on the plate's top row.
+    EXPECT_EQ(level_start_x, 32 * 4 + 15);
+    EXPECT_EQ(level_start_y, 32 * 4 - 26);
+
+    Layer *walking = active_level->walking;
+    struct Cell { int col, row, tile; };
+    const Cell cells[] = {
+        {4, 4, TILE_PAD_SLOW},  {5, 4, TILE_PAD_SLOW},  {11, 5, TILE_PAD_GOAL}, {12, 5, TILE_PAD_GOAL},
+        {9, 2, TILE_PAD_FAST},  {10, 2, TILE_PAD_FAST}, {9, 4, TILE_METAL},     {4, 3, TILE_EMPTY},
+        {7, 4, TILE_ROCK + ROCK_SOUTH},                          // a stub of rock rising from the floor
+        {7, 5, TILE_ROCK + ROCK_NORTH + ROCK_EAST + ROCK_SOUTH},
+        {8, 5, TILE_ROCK + ROCK_SOUTH + ROCK_WEST},
+        {5, 1, TILE_ROCK + ROCK_NORTH + ROCK_EAST + ROCK_WEST},   // the roof: rock goes on above the map
+        {5, 6, TILE_ROCK + ROCK_EAST + ROCK_SOUTH + ROCK_WEST},  // the floor
+        {13, 5, TILE_ROCK + ROCK_NORTH + ROCK_EAST + ROCK_SOUTH}, // a pad beside rock is no rock
+        {2, 1, TILE_ROCK_CORNER_SE},  {13, 1, TILE_ROCK_CORNER_SW},
+        {2, 6, TILE_ROCK_CORNER_NE},  {13, 6, TILE_ROCK_CORNER_NW},
+    };
+    for (const Cell &cell : cells)
+        EXPECT_EQ(walking->rows[cell.row][cell.col], cell.tile) << cell.col << "," << cell.row;
+    long inside = 0;
+    for (int row = 1; row <= 6; row++)
+        for (int col = 2; col <= 13; col++)
+            inside += walking->rows[row][col];
+    EXPECT_EQ(layer_sum(walking), inside);   // nothing outside the map's rectangle
+
+    Layer *background = active_level->background;
+    EXPECT_GE(background->rows[0][0], TILE_BACK_WALL);
+    EXPECT_LT(background->rows[0][0], TILE_BACK_WALL + TILE_BACK_WALL_VARIANTS);
+    EXPECT_EQ(background->rows[0][1], 77);
+    EXPECT_EQ(background->rows[0][2], TILE_SIGN_PAD);
+    EXPECT_EQ(layer_sum(background), background->rows[0][0] + 77 + TILE_SIGN_PAD);
+    EXPECT_EQ(active_level->foreground->rows[8][5], TILE_FORE_FOG);
+    EXPECT_EQ(active_level->foreground->rows[8][6], TILE_FORE_MOSS);
+    EXPECT_EQ(layer_sum(active_level->foreground), TILE_FORE_FOG + TILE_FORE_MOSS);
+}
+
+// Deep rock mixes the plain filling with cracked variants, fixed by position so every build agrees.
+TEST_F(LevelTest, DeepRockGetsVariantsFixedByPosition)
+{
+    std::string source = "start 0 0\npad goal 20 32 2\nwalking 20 20\n";
+    for (int row = 0; row < 13; row++)
+        source += "############\n";
+    source += "end\n";
+    ASSERT_EQ(run_maker(source).status, 0);
+    load_level(1);
+    int plain = 0, variants = 0;
+    for (int row = 21; row < 31; row++)
+        for (int col = 21; col < 31; col++) {
+            int tile = active_level->walking->rows[row][col];
+            plain += tile == TILE_ROCK + 15;
+            variants += tile >= TILE_ROCK_INNER_VARIANT &&
+                        tile < TILE_ROCK_INNER_VARIANT + TILE_ROCK_INNER_VARIANTS;
+        }
+    EXPECT_EQ(plain + variants, 100);
+    EXPECT_GT(variants, 5);
+    EXPECT_GT(plain, variants);
+    unsigned char copy[LEVEL_SIZE * LEVEL_SIZE];
+    std::memcpy(copy, active_level->walking->cells, sizeof copy);
+    ASSERT_EQ(run_maker(source).status, 0);
+    free_level(active_level);
+    active_level = new_level();
+    load_level(1);
+    EXPECT_EQ(std::memcmp(copy, active_level->walking->cells, sizeof copy), 0);
+}
+
+TEST_F(LevelTest, MakerErrorsNameFileLineAndColumn)
+{
+    struct Case { const char *source, *error; };
+    const std::string wide = "walking 100 0\n@.G" + std::string(27, '.') + "\nSSGG\nend\n";
+    const Case cases[] = {
+        {"walking 0 0\n#####\n#.@.#\n#.SSx\n#GG##\nend\n", "cave.txt:4:5: bad character 'x' in the walking map"},
+        {wide.c_str(), "cave.txt:2:29: the walking map is wider than 128 columns"},
+        {"start 4064 100\nwalking 0 0\n...\nGG.\nend\n", "cave.txt:1:1: the start position (4064, 100) puts the ship outside the level"},
+        {"start 10 -3\nwalking 0 0\n...\nGG.\nend\n", "cave.txt:1:1: the start position (10, -3) puts the ship outside the level"},
+        {"walking 0 0\n......\n.@....\n.SSG..\nend\n", "cave.txt:4:4: a pad must be at least two tiles wide"},
+        {"pad goal 3 2 1\nwalking 0 0\n......\n.@....\n.SS...\nend\n", "cave.txt:1:1: a pad must be at least two tiles wide"},
+        {"walking 0 0\n......\n.@....\n.SS...\nend\n", "cave.txt:1:1: the level has no goal pad"},
+        {"walking 0 0\n......\n.@#...\n.SSGG.\nend\n", "cave.txt:3:2: the ship's box at the start position is not clear"},
+        {"walking 0 0\n.@....\n......\n.SSGG.\nend\n", "cave.txt:2:2: the start marker must stand right above a pad"},
+        {"walking 0 0\n......\n...GG.\nend\n", "cave.txt:1:1: no start position"},
+        {"  fly 3\nwalking 0 0\n.@..\n.SGG\nend\n", "cave.txt:1:3: unknown directive 'fly'"},
+        {"walking 0 0\n.@..\n.SSGG\n", "cave.txt:1:1: the walking map has no 'end'"},
+    };
+    for (const Case &c : cases) {
+        remove("level01.vk");
+        MakerRun run = run_maker(c.source);
+        EXPECT_EQ(run.status, 1) << c.source;
+        EXPECT_NE(run.errors.find(c.error), std::string::npos) << "expected: " << c.error << "\ngot: " << run.errors;
+        EXPECT_FALSE(run.wrote_level) << c.source;
+    }
+}
+
+// The levels that ship, read by the game: the ship starts clear of rock, resting on one pad with both
+// feet, and a goal pad exists.
+TEST_F(LevelTest, ShippedLevelsStartOnAPadAndHaveAGoal)
+{
+    std::string copy = std::string("cp ") + GAME_DIR + "/level*.vk .";
+    ASSERT_EQ(system(copy.c_str()), 0);
+    int levels = 0;
+    for (int number = 1; exists(("level" + std::string(number < 10 ? "0" : "") + std::to_string(number) + ".vk").c_str());
+         number++, levels++) {
+        free_level(active_level);
+        active_level = new_level();
+        load_level(number);
+        Layer *walking = active_level->walking;
+        int x = level_start_x, y = level_start_y;
+        ASSERT_EQ((y + 26) % 32, 0) << "level " << number;
+        for (int row = y / 32; row <= (y + 25) / 32; row++)
+            for (int col = x / 32; col <= (x + 32) / 32; col++)
+                EXPECT_EQ(walking->rows[row][col], 0) << "level " << number << " cell " << col << "," << row;
+        int pad_row = (y + 27) / 32;
+        int left = walking->rows[pad_row][x / 32], right = walking->rows[pad_row][(x + 32) / 32];
+        EXPECT_GE(left, TILE_PAD_SLOW) << "level " << number;
+        EXPECT_LT(left, TILE_PAD_GOAL) << "level " << number;
+        EXPECT_EQ(left, right) << "level " << number;
+        bool goal = false;
+        for (int i = 0; i < LEVEL_SIZE * LEVEL_SIZE; i++)
+            goal = goal || walking->cells[i] == TILE_PAD_GOAL;
+        EXPECT_TRUE(goal) << "level " << number;
+    }
+    EXPECT_GE(levels, 3);
+}
