@@ -1,0 +1,216 @@
+// The built data.dat: its entries stand where the game looks for them, with the shapes the game relies on.
+#include "shell/datafile.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <set>
+#include <vector>
+
+static const char *data_path = GAME_DIR "/data.dat";
+
+class DataFile : public testing::Test {
+protected:
+    static DATAFILE *data;
+
+    static void SetUpTestSuite()
+    {
+        packfile_password(data_file_password());
+        data = load_datafile(data_path);
+        packfile_password(nullptr);
+    }
+    static void TearDownTestSuite()
+    {
+        unload_datafile(data);
+        data = nullptr;
+    }
+    void SetUp() override { ASSERT_NE(data, nullptr) << "cannot load " << data_path; }
+
+    static BITMAP *bitmap(int index) { return (BITMAP *)data[index].dat; }
+    static FONT *font_at(int index) { return (FONT *)data[index].dat; }
+    static RGB *palette(int index) { return (RGB *)data[index].dat; }
+};
+DATAFILE *DataFile::data = nullptr;
+
+static int brightness(const RGB &c)
+{
+    return 3 * c.r + 6 * c.g + c.b;   // 0..630
+}
+
+TEST_F(DataFile, EntriesHaveTheirKindsInOrder)
+{
+    static const int kinds[DATA_ENTRY_COUNT] = {
+        DAT_BITMAP, DAT_BITMAP, DAT_BITMAP, DAT_BITMAP, DAT_BITMAP, DAT_BITMAP, DAT_BITMAP, DAT_BITMAP,
+        DAT_BITMAP, DAT_BITMAP, DAT_BITMAP, DAT_BITMAP, DAT_BITMAP, DAT_FONT, DAT_FONT, DAT_BITMAP,
+        DAT_BITMAP, DAT_PALETTE, DAT_PALETTE, DAT_SAMPLE, DAT_SAMPLE};
+    for (int i = 0; i < DATA_ENTRY_COUNT; i++) {
+        EXPECT_EQ(data[i].type, kinds[i]) << "entry " << i;
+        EXPECT_NE(data[i].dat, nullptr) << "entry " << i;
+    }
+    EXPECT_EQ(data[DATA_ENTRY_COUNT].type, DAT_END);
+    for (int i = 0; i <= DATA_TILESET_FIRST; i++)
+        EXPECT_EQ(bitmap(i)->vtable->color_depth, 8) << "entry " << i;
+}
+
+TEST_F(DataFile, PicturesHaveTheSizesTheGameUses)
+{
+    EXPECT_GE(bitmap(DATA_INTRO)->w, 640);
+    EXPECT_GE(bitmap(DATA_INTRO)->h, 480);
+    EXPECT_EQ(bitmap(DATA_MARKER)->w, 32);
+    EXPECT_EQ(bitmap(DATA_TILESET_FIRST)->w, 1056);
+    EXPECT_EQ(bitmap(DATA_TILESET_FIRST)->h, 264);
+    for (int i = DATA_DEBRIS_FIRST; i < DATA_DEBRIS_FIRST + 6; i++) {
+        EXPECT_GE(bitmap(i)->w, 6) << "fragment " << i;
+        EXPECT_LE(bitmap(i)->w, 20) << "fragment " << i;
+        EXPECT_LE(bitmap(i)->h, 20) << "fragment " << i;
+    }
+    // The title picture keeps the menu's title line free: it is centred on a 640 x 480 screen.
+    BITMAP *title = bitmap(DATA_TITLE);
+    int top = 240 - title->h / 2, left = 320 - title->w / 2;
+    for (int y = 40; y < 90; y++)
+        for (int x = 100; x < 540; x++)
+            ASSERT_LE(getpixel(title, x - left, y - top), 0) << "title picture covers (" << x << ", " << y << ")";
+}
+
+TEST_F(DataFile, TilesetSeparatorsAreOneColourNeverUsedInsideATile)
+{
+    BITMAP *tiles = bitmap(DATA_TILESET_FIRST);
+    int separator = getpixel(tiles, 32, 0);
+    EXPECT_NE(separator, 0);
+    for (int y = 0; y < 264; y++)
+        for (int x = 32; x < 1056; x += 33)
+            ASSERT_EQ(getpixel(tiles, x, y), separator) << "(" << x << ", " << y << ")";
+    for (int y = 32; y < 264; y += 33)
+        for (int x = 0; x < 1056; x++)
+            ASSERT_EQ(getpixel(tiles, x, y), separator) << "(" << x << ", " << y << ")";
+    for (int slot = 0; slot < 256; slot++)
+        for (int y = 0; y < 32; y++)
+            for (int x = 0; x < 32; x++)
+                ASSERT_NE(getpixel(tiles, slot % 32 * 33 + x, slot / 32 * 33 + y), separator) << "slot " << slot;
+}
+
+TEST_F(DataFile, TilesetSlotsTheGameReadsAreDrawn)
+{
+    BITMAP *tiles = bitmap(DATA_TILESET_FIRST);
+    auto pixel = [&](int slot, int x, int y) { return getpixel(tiles, slot % 32 * 33 + x, slot / 32 * 33 + y); };
+    for (int y = 0; y < 32; y++)
+        for (int x = 0; x < 32; x++)
+            ASSERT_EQ(pixel(0, x, y), 0) << "slot 0 must stay empty";
+    // Pads: a solid top row over the full width, so feet resting anywhere on them touch ground.
+    for (int pad = 14; pad <= 18; pad++)
+        for (int x = 0; x < 32; x++)
+            EXPECT_GT(pixel(pad, x, 0), 0) << "pad " << pad << " column " << x;
+    // Rock with rock on all four sides is solid through.
+    for (int y = 0; y < 32; y++)
+        for (int x = 0; x < 32; x++)
+            ASSERT_GT(pixel(32 + 15, x, y), 0) << "enclosed rock at (" << x << ", " << y << ")";
+    // Pads differ from one another, so the player can tell the refuel speeds apart.
+    std::set<std::vector<int>> looks;
+    for (int pad = 14; pad <= 18; pad++) {
+        std::vector<int> look;
+        for (int y = 0; y < 32; y++)
+            for (int x = 0; x < 32; x++)
+                look.push_back(pixel(pad, x, y));
+        looks.insert(look);
+    }
+    EXPECT_EQ(looks.size(), 5u);
+}
+
+TEST_F(DataFile, ShipSpritesTogetherMakeTheCollisionShape)
+{
+    BITMAP *shape = bitmap(DATA_SHIP_MASK), *lower = bitmap(DATA_SHIP_LOWER), *upper = bitmap(DATA_SHIP_UPPER);
+    ASSERT_GE(shape->w, 33);
+    ASSERT_GE(shape->h, 27);
+    // Both feet reach the bottom corners of the 33 x 27 box.
+    for (int x : {0, 1, 2, 30, 31, 32})
+        EXPECT_GT(getpixel(shape, x, 26), 0) << "foot column " << x;
+    int solid = 0;
+    for (int y = 0; y < 27; y++) {
+        for (int x = 0; x < 64; x++) {
+            bool in_shape = getpixel(shape, x, y) > 0;
+            bool drawn = getpixel(lower, x - 1, y) > 0 || getpixel(upper, x, y - 12) > 0;
+            ASSERT_EQ(in_shape, drawn) << "(" << x << ", " << y << ")";
+            solid += in_shape;
+        }
+    }
+    EXPECT_GT(solid, 300);
+}
+
+TEST_F(DataFile, FontsAreMonochromeAndSized)
+{
+    BITMAP *canvas = create_bitmap(400, 60);
+    struct { int index, min_height, max_height; } fonts[] = {{DATA_TITLE_FONT, 28, 32}, {DATA_ITEM_FONT, 18, 20}};
+    for (auto f : fonts) {
+        FONT *face = font_at(f.index);
+        EXPECT_GE(text_height(face), f.min_height) << "font " << f.index;
+        EXPECT_LE(text_height(face), f.max_height) << "font " << f.index;
+        for (int colour : {1, 15, 16, 201}) {
+            clear_bitmap(canvas);
+            textout_ex(canvas, face, "Now Approaching Level 7 @gjy~", 0, 0, colour, -1);
+            int lit = 0;
+            for (int y = 0; y < canvas->h; y++)
+                for (int x = 0; x < canvas->w; x++) {
+                    int c = getpixel(canvas, x, y);
+                    ASSERT_TRUE(c == 0 || c == colour) << "font " << f.index << " drew colour " << c;
+                    lit += c == colour;
+                }
+            EXPECT_GT(lit, 200) << "font " << f.index;
+        }
+    }
+    destroy_bitmap(canvas);
+}
+
+TEST_F(DataFile, GamePaletteDefinesTheFixedColours)
+{
+    RGB *pal = palette(DATA_GAME_PALETTE);
+    EXPECT_EQ(brightness(pal[0]), 0);
+    EXPECT_TRUE(pal[15].r == 63 && pal[15].g == 63 && pal[15].b == 63);
+    // Safe green and unsafe red: green leads in one, red in the other.
+    EXPECT_GT(pal[25].g, pal[25].r + 20);
+    EXPECT_GT(pal[26].r, pal[26].g + 20);
+    // Needle and HUD text stand out on the gauge strip and on every bar colour.
+    for (int under : {24, 25, 26, 27, 28, 29, 30})
+        EXPECT_GT(brightness(pal[1]) - brightness(pal[under]), 200) << "colour 1 on " << under;
+    EXPECT_GT(brightness(pal[27]), brightness(pal[28]) + 100);
+    EXPECT_GT(brightness(pal[29]), brightness(pal[30]) + 100);
+    EXPECT_GT(pal[16].r + pal[16].g, 4 * pal[16].b);   // yellow highlight
+    // Stars 1..15 are visible against the black sky.
+    for (int i = 1; i <= 15; i++)
+        EXPECT_GT(brightness(pal[i]), 60) << "star colour " << i;
+    // Particles start white-hot, pass through red, and fade toward dark by the end of the ramp.
+    EXPECT_GT(brightness(pal[64]), 560);
+    EXPECT_GT(pal[110].r, 2 * pal[110].g);
+    EXPECT_LT(brightness(pal[255]), 60);
+    for (int i = 72; i < 256; i++)
+        EXPECT_LE(brightness(pal[i]), brightness(pal[i - 8]) + 12) << "particle colour " << i << " brightens";
+}
+
+TEST_F(DataFile, SoundsLastAboutAsLongAsTheyShould)
+{
+    SAMPLE *explosion = (SAMPLE *)data[DATA_EXPLOSION].dat, *thrust = (SAMPLE *)data[DATA_THRUST].dat;
+    float explosion_seconds = explosion->len / float(explosion->freq);
+    float thrust_seconds = thrust->len / float(thrust->freq);
+    EXPECT_GT(explosion_seconds, 0.7f);
+    EXPECT_LT(explosion_seconds, 1.6f);
+    EXPECT_GT(thrust_seconds, 0.3f);
+    EXPECT_LT(thrust_seconds, 0.8f);
+    // The thrust sound loops: the step from its last sample back to its first is no bigger than its
+    // steps inside.
+    ASSERT_EQ(thrust->bits, 16);
+    const unsigned short *s = (const unsigned short *)thrust->data;
+    int largest_step = 0;
+    for (unsigned long i = 1; i < thrust->len; i++)
+        largest_step = std::max(largest_step, std::abs(s[i] - s[i - 1]));
+    EXPECT_LE(std::abs(s[0] - s[thrust->len - 1]), largest_step);
+}
+
+TEST(DataFilePassword, AnotherPasswordCannotOpenTheFile)
+{
+    packfile_password("not the password");
+    DATAFILE *data = load_datafile(data_path);
+    packfile_password(nullptr);
+    EXPECT_EQ(data, nullptr);
+    if (data)
+        unload_datafile(data);
+}

@@ -1,0 +1,110 @@
+// data_sounds.cpp -- synthesizes the explosion and the looping engine roar as 16-bit mono WAV files.
+#include "data_art.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+constexpr int SAMPLE_RATE = 22050;
+constexpr float TWO_PI = 6.2831853f;
+
+static void put_u32(FILE *f, uint32_t v)
+{
+    for (int i = 0; i < 4; i++)
+        fputc((v >> (8 * i)) & 0xff, f);
+}
+
+static void put_u16(FILE *f, unsigned v)
+{
+    fputc(v & 0xff, f);
+    fputc((v >> 8) & 0xff, f);
+}
+
+// Scales the signal to the given peak and writes it as a PCM WAV file.
+static void write_wav(const char *path, std::vector<float> &signal, float peak)
+{
+    float loudest = 1e-6f;
+    for (float s : signal)
+        loudest = std::fmax(loudest, std::fabs(s));
+    FILE *f = fopen(path, "wb");
+    if (!f) {
+        fprintf(stderr, "make_data: cannot write %s\n", path);
+        exit(1);
+    }
+    uint32_t data_bytes = (uint32_t)signal.size() * 2;
+    fputs("RIFF", f);
+    put_u32(f, 36 + data_bytes);
+    fputs("WAVEfmt ", f);
+    put_u32(f, 16);
+    put_u16(f, 1);                 // PCM
+    put_u16(f, 1);                 // mono
+    put_u32(f, SAMPLE_RATE);
+    put_u32(f, SAMPLE_RATE * 2);
+    put_u16(f, 2);
+    put_u16(f, 16);
+    fputs("data", f);
+    put_u32(f, data_bytes);
+    for (float s : signal)
+        put_u16(f, (unsigned)(int16_t)std::lround(s / loudest * peak * 32767));
+    fclose(f);
+}
+
+static float white_noise(unsigned &state)
+{
+    state = state * 1664525u + 1013904223u;
+    return (state >> 8) / float(1 << 24) * 2 - 1;
+}
+
+// A burst of crackling noise over a low, falling rumble: loud at once, fading out within the second.
+void write_explosion_sound(const char *path)
+{
+    const int length = SAMPLE_RATE * 11 / 10;
+    std::vector<float> signal(length);
+    unsigned state = 12345;
+    float low = 0, lower = 0, band = 0, phase = 0;
+    for (int i = 0; i < length; i++) {
+        float t = i / float(SAMPLE_RATE);
+        float n = white_noise(state);
+        low += (n - low) * 0.08f;          // one-pole low passes: the body and the rumble
+        lower += (low - lower) * 0.03f;
+        band += (n - band) * 0.35f;
+        float attack = std::fmin(1.0f, t / 0.004f);
+        float crack = band * std::exp(-t * 9.0f) * 0.9f;
+        float body = low * std::exp(-t * 4.0f) * 2.2f;
+        float rumble = lower * std::exp(-t * 2.2f) * 5.0f;
+        phase += TWO_PI * (70.0f * std::exp(-t * 1.8f) + 28.0f) / SAMPLE_RATE;
+        float thump = std::sin(phase) * std::exp(-t * 3.5f) * 0.6f;
+        float tail = 1.0f - smoothstep(0.85f, 1.1f, t);
+        signal[i] = (crack + body + rumble + thump) * attack * tail;
+    }
+    write_wav(path, signal, 0.95f);
+}
+
+// Periodic noise built from harmonics of the loop length, so the end joins the start without a click.
+void write_thrust_sound(const char *path)
+{
+    const int length = SAMPLE_RATE / 2;
+    const float base = SAMPLE_RATE / float(length);   // 2 Hz: every partial fits the loop exactly
+    std::vector<float> signal(length, 0.0f);
+    std::vector<float> roar(length, 0.0f);
+    unsigned state = 777;
+    for (int k = 10; k <= 2400; k++) {
+        float f = k * base;
+        // A dark roar: strongest around 80..300 Hz, falling off above.
+        float amplitude = 1.0f / (1.0f + std::pow(f / 220.0f, 1.6f)) * smoothstep(15.0f, 70.0f, f);
+        float phase = (white_noise(state) + 1) * 3.14159f;
+        float step = TWO_PI * f / SAMPLE_RATE;
+        for (int i = 0; i < length; i++)
+            roar[i] += amplitude * std::sin(phase + step * i);
+    }
+    for (int i = 0; i < length; i++) {
+        float t = i / float(SAMPLE_RATE);
+        // Flutter at whole multiples of the loop rate keeps the loop seamless.
+        float flutter = 1.0f + 0.18f * std::sin(TWO_PI * 24.0f * t) + 0.10f * std::sin(TWO_PI * 58.0f * t + 1.3f);
+        float hum = 0.25f * std::sin(TWO_PI * 62.0f * t) + 0.12f * std::sin(TWO_PI * 124.0f * t + 0.5f);
+        signal[i] = roar[i] * flutter + hum * 4.0f;
+    }
+    write_wav(path, signal, 0.8f);
+}

@@ -1,0 +1,495 @@
+// data_tiles.cpp -- tileset 0: cave rock by neighbours, landing pads, metal, background wall and signs,
+// foreground moss, fog, roots and drips, on the 33-pixel grid the level loader cuts.
+#include "data_art.h"
+#include "tileset_layout.h"
+
+#include <algorithm>
+#include <cmath>
+#include <initializer_list>
+
+constexpr int TILE = 32, PITCH = 33, COLUMNS = 32, ROWS = 8;
+constexpr float LIGHT_X = -0.45f, LIGHT_Y = -0.89f;   // light falls from the upper left
+
+// ---- Rock -------------------------------------------------------------------------------------------------
+// A rock cell is the whole cell minus a ragged margin along each open side. The margins are periodic in 32,
+// so neighbouring cells that share an open side meet without a step, and inner-corner cells cut exactly
+// where their neighbours' margins run.
+
+enum CornerCut { CUT_NONE, CUT_NE, CUT_SE, CUT_SW, CUT_NW };
+
+struct RockShape { int open_sides; CornerCut cut; };   // open_sides: ROCK_* bits of the EMPTY sides
+
+constexpr float MARGIN = 4.0f, CORNER_RADIUS = 9.0f;
+
+static float margin(int side, float t)
+{
+    float m = MARGIN + (fractal_noise(t / 8.0f, side * 3.0f, 4, 40 + side, 3) - 0.5f) * 5.0f;
+    if (side == ROCK_SOUTH) {
+        // Little stalactites hang from the ceilings.
+        float tip = 0;
+        for (float at : {7.0f, 19.0f, 27.0f}) {
+            float dx = std::fabs(t - at);
+            dx = std::fmin(dx, 32 - dx);
+            tip = std::fmax(tip, (at == 19.0f ? 6.0f : 3.5f) * (1 - dx / 2.5f));
+        }
+        m -= tip;
+    }
+    return clampf(m, 0.0f, 9.0f);
+}
+
+static bool is_rock(const RockShape &shape, float x, float y)
+{
+    bool north = shape.open_sides & ROCK_NORTH, east = shape.open_sides & ROCK_EAST;
+    bool south = shape.open_sides & ROCK_SOUTH, west = shape.open_sides & ROCK_WEST;
+    float top = margin(ROCK_NORTH, x), bottom = 31 - margin(ROCK_SOUTH, x);
+    float left = margin(ROCK_WEST, y), right = 31 - margin(ROCK_EAST, y);
+    if ((north && y < top) || (south && y > bottom) || (west && x < left) || (east && x > right))
+        return false;
+    // Round the outer corners where two open sides meet.
+    struct Corner { bool open; float cx, cy; int sx, sy; };
+    const Corner corners[] = {
+        {north && east, 31 - MARGIN - CORNER_RADIUS, MARGIN + CORNER_RADIUS, 1, -1},
+        {south && east, 31 - MARGIN - CORNER_RADIUS, 31 - MARGIN - CORNER_RADIUS, 1, 1},
+        {south && west, MARGIN + CORNER_RADIUS, 31 - MARGIN - CORNER_RADIUS, -1, 1},
+        {north && west, MARGIN + CORNER_RADIUS, MARGIN + CORNER_RADIUS, -1, -1},
+    };
+    for (const Corner &c : corners) {
+        float dx = (x - c.cx) * c.sx, dy = (y - c.cy) * c.sy;
+        if (c.open && dx > 0 && dy > 0 && dx * dx + dy * dy > CORNER_RADIUS * CORNER_RADIUS)
+            return false;
+    }
+    switch (shape.cut) {
+    case CUT_NE: return !(x > 31 - margin(ROCK_EAST, y) && y < margin(ROCK_NORTH, x));
+    case CUT_SE: return !(x > 31 - margin(ROCK_EAST, y) && y > 31 - margin(ROCK_SOUTH, x));
+    case CUT_SW: return !(x < margin(ROCK_WEST, y) && y > 31 - margin(ROCK_SOUTH, x));
+    case CUT_NW: return !(x < margin(ROCK_WEST, y) && y < margin(ROCK_NORTH, x));
+    case CUT_NONE: break;
+    }
+    return true;
+}
+
+// The rock's own grain: a rubble of rounded stones, each lit from the upper left, with dark joints between
+// them. It repeats every cell, so the cave reads as one mass whichever rock cells meet.
+constexpr int STONES = 3;   // stones per cell side
+
+static void stone_centre(int gx, int gy, float &x, float &y)
+{
+    int wx = (gx % STONES + STONES) % STONES, wy = (gy % STONES + STONES) % STONES;
+    float cell = TILE / float(STONES);
+    x = (gx + 0.2f + (hash3(wx, wy, 201) % 600) / 1000.0f) * cell;
+    y = (gy + 0.2f + (hash3(wx, wy, 202) % 600) / 1000.0f) * cell;
+}
+
+static float rock_grain(int px, int py)
+{
+    float cell = TILE / float(STONES);
+    float x = px + 0.5f, y = py + 0.5f;
+    int gx = (int)std::floor(x / cell), gy = (int)std::floor(y / cell);
+    float first = 1e9f, second = 1e9f, vx = 0, vy = 0;
+    int owner = 0;
+    for (int dy = -1; dy <= 1; dy++)
+        for (int dx = -1; dx <= 1; dx++) {
+            float cx, cy;
+            stone_centre(gx + dx, gy + dy, cx, cy);
+            float d = std::sqrt((x - cx) * (x - cx) + (y - cy) * (y - cy));
+            if (d < first) {
+                second = first;
+                first = d;
+                vx = (x - cx) / cell;
+                vy = (y - cy) / cell;
+                owner = (((gx + dx) % STONES + STONES) % STONES) * 7 + ((gy + dy) % STONES + STONES) % STONES;
+            } else if (d < second) {
+                second = d;
+            }
+        }
+    float bulge = clampf(1 - (vx * vx + vy * vy) * 1.2f, 0, 1);
+    float light = (-vx * LIGHT_X - vy * LIGHT_Y) * 0.55f * (1.2f - bulge);
+    float shade = 0.36f + light * 0.5f + (hash3(owner, 0, 203) % 100) / 100.0f * 0.12f;
+    shade += (fractal_noise(x / 4.0f, y / 4.0f, 8, 204, 2) - 0.5f) * 0.16f;
+    if (second - first < 1.3f)
+        shade = 0.1f + (second - first) * 0.05f;   // the joint between two stones
+    else if (second - first < 2.3f && vy < 0)
+        shade += 0.1f;                                // the stone's upper lip catches the light
+    return shade;
+}
+
+static void draw_rock(BITMAP *tile, const RockShape &shape)
+{
+    constexpr int REACH = 9;   // how far a surface's light and shadow reach into the rock
+    for (int y = 0; y < TILE; y++) {
+        for (int x = 0; x < TILE; x++) {
+            if (!is_rock(shape, x, y))
+                continue;
+            // Nearest empty point, looking past the cell's border as if the shape went on.
+            float best = 1e9f, nx = 0, ny = 0;
+            for (int dy = -REACH; dy <= REACH; dy++)
+                for (int dx = -REACH; dx <= REACH; dx++) {
+                    float d2 = float(dx * dx + dy * dy);
+                    if (d2 < best && !is_rock(shape, x + dx, y + dy)) {
+                        best = d2;
+                        nx = float(dx);
+                        ny = float(dy);
+                    }
+                }
+            float shade = rock_grain(x, y) - 0.12f;   // deep rock stays dark
+            if (best < 1e8f) {
+                float depth = std::sqrt(best), length = depth;
+                nx /= length;
+                ny /= length;
+                float facing = nx * LIGHT_X + ny * LIGHT_Y;
+                float falloff = std::exp(-(depth - 1) / 2.2f);
+                shade += facing * 0.32f * falloff + 0.12f * (1 - smoothstep(2, REACH, depth));
+                if (depth < 1.5f)
+                    shade += facing > 0.25f ? 0.3f : (facing < -0.25f ? -0.2f : 0.05f);
+                // Moss on ledges that face up.
+                float moss = fractal_noise(x / 6.0f, y / 6.0f, 5, 23, 2) + periodic_noise(x / 4.0f, 0, 8, 29) * 0.3f;
+                if (ny < -0.7f && depth < 3.5f && moss > 0.62f) {
+                    putpixel(tile, x, y, ramp_colour(MOSS_RAMP, 1.05f - depth * 0.28f + (moss - 0.7f), x, y));
+                    continue;
+                }
+            }
+            putpixel(tile, x, y, ramp_colour(ROCK_RAMP, shade, x, y));
+        }
+    }
+}
+
+// Fissures of the enclosed variants: a dark groove whose lower lip catches the light.
+static void draw_crack(BITMAP *tile, int seed, int steps)
+{
+    float x = 8 + hash3(seed, 1, 3) % 16, y = 8 + hash3(seed, 2, 3) % 16;
+    float angle = (hash3(seed, 3, 3) % 628) / 100.0f;
+    for (int i = 0; i < steps; i++) {
+        int px = (int)x, py = (int)y;
+        if (px < 2 || px > 29 || py < 2 || py > 28)
+            break;
+        putpixel(tile, px, py, ROCK_FIRST);
+        if (getpixel(tile, px, py + 1) != ROCK_FIRST)
+            putpixel(tile, px, py + 1, ROCK_FIRST + 5);
+        angle += ((hash3(seed, i, 5) % 100) / 100.0f - 0.5f) * 1.2f;
+        x += std::cos(angle);
+        y += std::sin(angle);
+    }
+}
+
+static void draw_rock_variant(BITMAP *tile, int variant)
+{
+    draw_rock(tile, {0, CUT_NONE});
+    switch (variant) {
+    case 0:
+        draw_crack(tile, 11, 22);
+        break;
+    case 1:
+        draw_crack(tile, 12, 12);
+        draw_crack(tile, 13, 10);
+        break;
+    case 2:   // a seam of pale crystal
+        for (int i = 0; i < 26; i++) {
+            int x = 3 + i, y = 20 - (int)(std::sin(i / 4.0f) * 4) - i / 3;
+            putpixel(tile, x, y, i % 5 == 2 ? COLOUR_WHITE : ramp_colour(GLASS_RAMP, 0.55f + (i % 3) * 0.2f, x, y));
+            putpixel(tile, x, y + 1, GLASS_FIRST);
+        }
+        break;
+    case 3:   // specks of ore
+        for (int i = 0; i < 9; i++) {
+            int x = 4 + hash3(i, 7, 31) % 24, y = 4 + hash3(i, 8, 31) % 24;
+            putpixel(tile, x, y, LIGHT_AMBER);
+            putpixel(tile, x + 1, y, HULL_FIRST + 1);
+            putpixel(tile, x, y + 1, HULL_FIRST);
+        }
+        break;
+    }
+}
+
+// ---- Metal ------------------------------------------------------------------------------------------------
+
+static void draw_metal_block(BITMAP *tile)
+{
+    for (int y = 0; y < TILE; y++)
+        for (int x = 0; x < TILE; x++) {
+            float shade = 0.45f + (fractal_noise(x / 16.0f, y / 16.0f, 2, 51, 2) - 0.5f) * 0.15f - y * 0.004f;
+            int edge = std::min(std::min(x, y), std::min(31 - x, 31 - y));
+            if (edge == 0)
+                shade = (x == 0 || y == 0) && x != 31 && y != 31 ? 0.95f : 0.08f;
+            else if (edge == 1)
+                shade = (x == 1 || y == 1) && x != 30 && y != 30 ? 0.75f : 0.22f;
+            else if ((x == 15 || y == 15) && edge > 2)
+                shade = 0.2f;   // panel seams
+            else if ((x == 16 || y == 16) && edge > 2)
+                shade = 0.62f;
+            int colour = ramp_colour(METAL_RAMP, shade, x, y);
+            if (edge > 1 && fractal_noise(x / 6.0f, y / 6.0f, 5, 77, 2) > 0.7f && (x + y) % 3)
+                colour = HULL_FIRST + (x * 7 + y) % 2;   // rust
+            putpixel(tile, x, y, colour);
+        }
+    for (int rx : {5, 26})
+        for (int ry : {5, 26}) {
+            putpixel(tile, rx, ry, METAL_FIRST + 5);
+            putpixel(tile, rx + 1, ry, METAL_FIRST + 3);
+            putpixel(tile, rx, ry + 1, METAL_FIRST + 3);
+            putpixel(tile, rx + 1, ry + 1, METAL_FIRST);
+        }
+}
+
+// ---- Landing pads -----------------------------------------------------------------------------------------
+// A steel deck over two pillars. Pads are laid two or more cells wide, so the deck runs on across the cell's
+// sides; the lamps in its face tell the refuel speed: one red (slow) to four cyan (instant).
+
+constexpr int DECK_DEPTH = 10;
+
+static void draw_lamp(BITMAP *tile, int cx, int cy, int colour)
+{
+    for (int y = -1; y <= 1; y++)
+        for (int x = -1; x <= 2; x++)
+            putpixel(tile, cx + x, cy + y, (std::abs(y) == 1 && (x == -1 || x == 2)) ? METAL_FIRST + 1 : colour);
+    putpixel(tile, cx, cy - 1, COLOUR_WHITE);
+    putpixel(tile, cx + 1, cy + 1, LAMP_OFF);
+}
+
+static void draw_pad(BITMAP *tile, int lamps, int lamp_colour, bool goal)
+{
+    for (int y = 0; y < DECK_DEPTH; y++)
+        for (int x = 0; x < TILE; x++) {
+            float shade;
+            if (y == 0)
+                shade = 1.0f;
+            else if (y == 1)
+                shade = 0.72f;
+            else if (y == DECK_DEPTH - 1)
+                shade = 0.05f;
+            else
+                shade = 0.42f - (y - 2) * 0.03f;
+            int colour = ramp_colour(METAL_RAMP, shade, x, y);
+            if (goal && y >= 2 && y < DECK_DEPTH - 1)
+                colour = ((x / 4 + (y - 2) / 4) % 2) ? COLOUR_WHITE - 1 : METAL_FIRST;   // chequered goal deck
+            putpixel(tile, x, y, colour);
+        }
+    for (int i = 0; i < lamps; i++)
+        draw_lamp(tile, (2 * i + 1) * TILE / (2 * lamps) - 1, 5, lamp_colour);
+    // Pillars, rounded by light from the left, with a cross brace between them.
+    for (int px : {5, 23}) {
+        for (int y = DECK_DEPTH; y < TILE; y++)
+            for (int x = 0; x < 5; x++)
+                putpixel(tile, px + x, y, ramp_colour(METAL_RAMP, 0.62f - x * 0.13f - (y - DECK_DEPTH) * 0.008f, px + x, y));
+        for (int x = -1; x < 6; x++) {
+            putpixel(tile, px + x, TILE - 2, METAL_FIRST + 3);
+            putpixel(tile, px + x, TILE - 1, METAL_FIRST + 1);
+        }
+    }
+    for (int i = 0; i < 13; i++) {
+        putpixel(tile, 10 + i, 13 + i * 14 / 13, METAL_FIRST + 2);
+        putpixel(tile, 22 - i, 13 + i * 14 / 13, METAL_FIRST + 1);
+    }
+}
+
+// ---- Background wall and signs ----------------------------------------------------------------------------
+
+static void draw_back_wall(BITMAP *tile, int variant)
+{
+    for (int y = 0; y < TILE; y++)
+        for (int x = 0; x < TILE; x++) {
+            float n = fractal_noise(x / 8.0f, y / 8.0f, 4, 91, 3);
+            float lit = fractal_noise((x - 1) / 8.0f, (y - 1) / 8.0f, 4, 91, 3);
+            float shade = 0.45f + (n - 0.5f) * 0.5f + (lit - n) * 3.0f;
+            if (variant == 1)
+                shade += (periodic_noise(x / 4.0f, y / 32.0f, 8, 93) - 0.5f) * 0.5f;   // columns of flowstone
+            int colour = ramp_colour(WALL_RAMP, shade, x, y);
+            if (variant == 2 && fractal_noise(x / 4.0f, y / 4.0f, 8, 97, 2) > 0.74f && x > 1 && x < 30 && y > 1 && y < 30)
+                colour = GLASS_FIRST;   // a faint glint of crystal
+            putpixel(tile, x, y, colour);
+        }
+    if (variant == 3)
+        for (int i = 0; i < 5; i++) {   // old drill holes
+            int cx = 5 + hash3(i, 1, 99) % 22, cy = 5 + hash3(i, 2, 99) % 22;
+            circlefill(tile, cx, cy, 1, WALL_FIRST);
+            putpixel(tile, cx + 1, cy + 1, WALL_FIRST + 3);
+        }
+}
+
+enum SignSymbol { SYMBOL_ARROW, SYMBOL_PAD, SYMBOL_FUEL };
+
+// A bolted plate; arrows point by `direction` (0 up, 1 right, 2 down, 3 left).
+static void draw_sign(BITMAP *tile, SignSymbol symbol, int direction)
+{
+    const int left = 4, top = 5, right = 27, bottom = 26;
+    for (int y = top; y <= bottom; y++)
+        for (int x = left; x <= right; x++) {
+            bool frame = x <= left + 1 || x >= right - 1 || y <= top + 1 || y >= bottom - 1;
+            bool corner = (x == left || x == right) && (y == top || y == bottom);
+            if (corner)
+                continue;
+            int colour = frame ? ramp_colour(METAL_RAMP, (x == left || y == top) ? 0.7f : (x == right || y == bottom) ? 0.12f : 0.4f, x, y)
+                               : WALL_FIRST;
+            putpixel(tile, x, y, colour);
+        }
+    for (int bx : {left + 2, right - 2})
+        for (int by : {top + 2, bottom - 2})
+            putpixel(tile, bx, by, METAL_FIRST + 4);
+    const int cx = 16, cy = 16;
+    for (int y = -7; y <= 7; y++)
+        for (int x = -7; x <= 7; x++) {
+            // Work in the arrow's own frame: it points up, the sign turns it.
+            int u = x, v = y;
+            if (direction == 1) { u = y; v = -x; }
+            else if (direction == 2) { u = -x; v = -y; }
+            else if (direction == 3) { u = -y; v = x; }
+            bool on = false;
+            int colour = COLOUR_HIGHLIGHT;
+            if (symbol == SYMBOL_ARROW)
+                on = (v <= 0 && v >= -6 && std::abs(u) <= v + 6) || (v > 0 && v <= 6 && std::abs(u) <= 2);
+            else if (symbol == SYMBOL_PAD) {
+                on = (v >= 4 && v <= 5 && std::abs(u) <= 6) || (v >= -6 && v <= -2 && std::abs(u) <= 1)
+                     || (v >= -2 && v <= 2 && std::abs(u) <= 2 - v);
+                colour = LIGHT_GREEN;
+            } else {
+                float r = std::sqrt(float(u * u + (v - 2) * (v - 2)));
+                on = (v >= 0 && r <= 4.5f) || (v < 0 && v >= -6 && std::abs(u) <= (v + 7) * 0.6f);
+                colour = LIGHT_CYAN;
+            }
+            if (on)
+                putpixel(tile, cx + x, cy + y, colour);
+        }
+}
+
+// ---- Foreground -------------------------------------------------------------------------------------------
+
+static void draw_hanging_moss(BITMAP *tile)
+{
+    for (int x = 0; x < TILE; x++) {
+        int length = 8 + (int)(fractal_noise(x / 4.0f, 0, 8, 61, 2) * 24) + (int)(hash3(x, 0, 62) % 5);
+        for (int y = 0; y < length && y < TILE; y++) {
+            float fade = 1.0f - y / float(length);
+            if (hash3(x, y, 63) % 100 > 55 + fade * 45 && y > 3)
+                continue;   // strands thin out toward their tips
+            float shade = 0.25f + fade * 0.6f + ((x + y / 3) % 3 == 0 ? 0.2f : 0.0f);
+            putpixel(tile, x, y, ramp_colour(MOSS_RAMP, shade, x, y));
+        }
+    }
+}
+
+static void draw_fog(BITMAP *tile)
+{
+    // Soft banks of fog, screened through an ordered pattern; the banks repeat every cell, so fog cells join.
+    for (int y = 0; y < TILE; y++)
+        for (int x = 0; x < TILE; x++) {
+            float bank = fractal_noise(x / 16.0f, y / 16.0f + x / 64.0f, 2, 71, 2);
+            float density = 0.38f + (bank - 0.5f) * 0.8f;
+            if (density > bayer_threshold(x, y))
+                putpixel(tile, x, y, density > 0.5f + bayer_threshold(x + 2, y + 1) * 0.3f ? FOG_FIRST + 1 : FOG_FIRST);
+        }
+}
+
+static void draw_root(BITMAP *tile, float x, float width, int seed, int length)
+{
+    float y = 0, drift = 0;
+    for (int step = 0; step < length && y < TILE; step++) {
+        float w = width * (1 - step / float(length)) + 0.5f;
+        for (int dx = -(int)w; dx <= (int)w; dx++) {
+            float shade = 0.55f - dx / (w + 1) * 0.35f;
+            putpixel(tile, ((int)x + dx + TILE) % TILE, (int)y, ramp_colour(ROCK_RAMP, shade * 0.8f, (int)x + dx, (int)y));
+        }
+        drift += ((hash3(seed, step, 65) % 100) / 100.0f - 0.5f) * 0.5f;
+        drift = clampf(drift, -0.8f, 0.8f);
+        x += drift;
+        y += 1;
+        if (step == length / 3 && width > 1.5f)
+            draw_root(tile, x, width * 0.5f, seed + 7, length / 2);   // a side root
+    }
+}
+
+static void draw_roots(BITMAP *tile)
+{
+    draw_root(tile, 6, 2.5f, 1, 30);
+    draw_root(tile, 17, 1.5f, 2, 22);
+    draw_root(tile, 26, 2.0f, 3, 27);
+}
+
+static void draw_drips(BITMAP *tile)
+{
+    struct Spike { int x, length, width; };
+    static const Spike spikes[] = {{4, 14, 3}, {13, 22, 4}, {22, 9, 2}, {28, 17, 3}};
+    for (const Spike &s : spikes) {
+        for (int y = 0; y < s.length; y++) {
+            float w = s.width * (1 - y / float(s.length));
+            for (int dx = -(int)std::ceil(w); dx <= (int)std::ceil(w); dx++) {
+                if (std::fabs(float(dx)) > w + 0.3f)
+                    continue;
+                float shade = 0.5f - dx / (w + 1) * 0.3f - y * 0.01f;
+                putpixel(tile, s.x + dx, y, ramp_colour(ROCK_RAMP, shade, s.x + dx, y));
+            }
+        }
+        int drop = s.length + 3 + s.x % 4;
+        if (drop < TILE - 1) {
+            putpixel(tile, s.x, drop, GLASS_FIRST + 2);
+            putpixel(tile, s.x, drop + 1, GLASS_FIRST + 1);
+        }
+    }
+}
+
+// ---- The sheet --------------------------------------------------------------------------------------------
+
+static void place(BITMAP *tileset, BITMAP *tile, int slot)
+{
+    blit(tile, tileset, 0, 0, slot % COLUMNS * PITCH, slot / COLUMNS * PITCH, TILE, TILE);
+    clear_bitmap(tile);
+}
+
+BITMAP *draw_tileset()
+{
+    BITMAP *tileset = create_bitmap_ex(8, COLUMNS * PITCH, ROWS * PITCH);
+    clear_to_color(tileset, COLOUR_SEPARATOR);
+    BITMAP *tile = create_bitmap_ex(8, TILE, TILE);
+    clear_bitmap(tile);
+    for (int slot = 0; slot < COLUMNS * ROWS; slot++)
+        place(tileset, tile, slot);
+
+    static const struct { int slot, lamps, colour; } pads[] = {
+        {TILE_PAD_SLOW, 1, LIGHT_RED}, {TILE_PAD_MEDIUM, 2, LIGHT_AMBER},
+        {TILE_PAD_FAST, 3, LIGHT_GREEN}, {TILE_PAD_INSTANT, 4, LIGHT_CYAN}};
+    for (const auto &pad : pads) {
+        draw_pad(tile, pad.lamps, pad.colour, false);
+        place(tileset, tile, pad.slot);
+    }
+    draw_pad(tile, 2, LIGHT_GREEN, true);
+    place(tileset, tile, TILE_PAD_GOAL);
+
+    for (int mask = 0; mask < 16; mask++) {
+        draw_rock(tile, {~mask & 15, CUT_NONE});
+        place(tileset, tile, TILE_ROCK + mask);
+    }
+    static const struct { int slot; CornerCut cut; } corners[] = {
+        {TILE_ROCK_CORNER_NE, CUT_NE}, {TILE_ROCK_CORNER_SE, CUT_SE},
+        {TILE_ROCK_CORNER_SW, CUT_SW}, {TILE_ROCK_CORNER_NW, CUT_NW}};
+    for (const auto &corner : corners) {
+        draw_rock(tile, {0, corner.cut});
+        place(tileset, tile, corner.slot);
+    }
+    for (int variant = 0; variant < TILE_ROCK_INNER_VARIANTS; variant++) {
+        draw_rock_variant(tile, variant);
+        place(tileset, tile, TILE_ROCK_INNER_VARIANT + variant);
+    }
+    draw_metal_block(tile);
+    place(tileset, tile, TILE_METAL);
+
+    for (int variant = 0; variant < TILE_BACK_WALL_VARIANTS; variant++) {
+        draw_back_wall(tile, variant);
+        place(tileset, tile, TILE_BACK_WALL + variant);
+    }
+    static const struct { int slot; SignSymbol symbol; int direction; } signs[] = {
+        {TILE_SIGN_UP, SYMBOL_ARROW, 0}, {TILE_SIGN_RIGHT, SYMBOL_ARROW, 1}, {TILE_SIGN_DOWN, SYMBOL_ARROW, 2},
+        {TILE_SIGN_LEFT, SYMBOL_ARROW, 3}, {TILE_SIGN_PAD, SYMBOL_PAD, 0}, {TILE_SIGN_FUEL, SYMBOL_FUEL, 0}};
+    for (const auto &sign : signs) {
+        draw_sign(tile, sign.symbol, sign.direction);
+        place(tileset, tile, sign.slot);
+    }
+
+    draw_hanging_moss(tile);
+    place(tileset, tile, TILE_FORE_MOSS);
+    draw_fog(tile);
+    place(tileset, tile, TILE_FORE_FOG);
+    draw_roots(tile);
+    place(tileset, tile, TILE_FORE_ROOTS);
+    draw_drips(tile);
+    place(tileset, tile, TILE_FORE_DRIPS);
+    destroy_bitmap(tile);
+    return tileset;
+}
