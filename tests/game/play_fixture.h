@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <unistd.h>
 
 #include "fx/particles.h"
 #include "game/flight.h"
@@ -14,6 +15,7 @@
 #include "game/motion.h"
 #include "level/level.h"
 #include "shell/clock.h"
+#include "shell/datafile.h"
 #include "shell/program.h"
 #include "shell/settings.h"
 
@@ -58,6 +60,29 @@ inline void reset_particles()
     }
 }
 
+// A flying ship at rest at (100, 100), no keys held, an empty particle pool, a full tank.
+inline void reset_flying_ship()
+{
+    reset_particles();
+    release_all_keys();
+    clear_keybuf();
+
+    ship_state = flying;
+    ship_x = 100;
+    ship_y = 100;
+    ship_vx = ship_vy = accel_x = accel_y = 0;
+    fuel = fuel_capacity = 100;
+    heat = 0;
+    heat_limit = 100;
+    landed = 0;
+    thrust_sound_on = thrust_playing = 0;
+    thrust_freq = 0;
+    crash_count = 0;
+    start_x = start_y = 0;
+    tick_count = 0;
+    frame_delta = 1;
+}
+
 class PlayTest : public testing::Test {
 protected:
     BITMAP *saved_tiles[TILE_COUNT];
@@ -90,28 +115,7 @@ protected:
         reset_ship();
     }
 
-    // A flying ship at rest in open space, no keys held, an empty particle pool.
-    void reset_ship()
-    {
-        reset_particles();
-        release_all_keys();
-        clear_keybuf();
-
-        ship_state = flying;
-        ship_x = 100;
-        ship_y = 100;
-        ship_vx = ship_vy = accel_x = accel_y = 0;
-        fuel = fuel_capacity = 100;
-        heat = 0;
-        heat_limit = 100;
-        landed = 0;
-        thrust_sound_on = thrust_playing = 0;
-        thrust_freq = 0;
-        crash_count = 0;
-        start_x = start_y = 0;
-        tick_count = 0;
-        frame_delta = 1;
-    }
+    void reset_ship() { reset_flying_ship(); }
 
     void TearDown() override
     {
@@ -131,5 +135,55 @@ protected:
     {
         for (int col = first_col; col <= last_col; col++)
             set_cell(FLOOR_ROW, col, tile);
+    }
+};
+
+// The built data.dat, loaded once with the build's password.
+inline DATAFILE *built_game_data()
+{
+    static DATAFILE *data = [] {
+        packfile_password(data_file_password());
+        DATAFILE *loaded = load_datafile(GAME_DIR "/data.dat");
+        packfile_password(nullptr);
+        return loaded;
+    }();
+    return data;
+}
+
+// The real game folder: data.dat, the compiled levels, the ship's own collision picture. Runs in
+// GAME_DIR so that load_level finds the level files; settings writes stay in memory.
+class GameFolderTest : public testing::Test {
+protected:
+    DATAFILE *saved_data;
+    KeyBindings *saved_bindings;
+    KeyBindings bindings = {KEY_Q, KEY_A, KEY_Z, KEY_LEFT, KEY_RIGHT, KEY_W};
+    char saved_directory[4096] = "";
+
+    void SetUp() override
+    {
+        saved_data = GameData;
+        saved_bindings = key_bindings;
+        ASSERT_NE(built_game_data(), nullptr) << "no " GAME_DIR "/data.dat";
+        GameData = built_game_data();
+        ASSERT_NE(getcwd(saved_directory, sizeof saved_directory), nullptr);
+        ASSERT_EQ(chdir(GAME_DIR), 0);
+        set_config_data("", 0);
+        if (!ship_area_bitmap)
+            ship_area_bitmap = create_bitmap(33, 27);
+        build_mask((BITMAP *)GameData[DATA_SHIP_MASK].dat, MASK_SHIP);
+        key_bindings = &bindings;
+        reset_flying_ship();
+    }
+
+    void TearDown() override
+    {
+        if (saved_directory[0]) {
+            EXPECT_EQ(chdir(saved_directory), 0);
+        }
+        free_level(active_level);
+        active_level = nullptr;
+        GameData = saved_data;
+        key_bindings = saved_bindings;
+        release_all_keys();
     }
 };
