@@ -227,8 +227,9 @@ static void parse(const char *path)
     int open_layer = -1;
     for (int number = 1; std::getline(file, line); number++) {
         std::string text = strip(line);
+        size_t first = text.find_first_not_of(" \t");
         if (open_layer >= 0) {
-            if (text == "end") {
+            if (first != std::string::npos && text.compare(first, std::string::npos, "end") == 0) {
                 open_layer = -1;
                 continue;
             }
@@ -236,7 +237,6 @@ static void parse(const char *path)
             layers[open_layer].row_lines.push_back(number);
             continue;
         }
-        size_t first = text.find_first_not_of(" \t");
         if (first != std::string::npos)
             parse_directive(text, {number, static_cast<int>(first) + 1}, open_layer);
     }

@@ -29,5 +29,5 @@ void clear_level(Level *level);
 void free_level(Level *level);
 
 void load_level(int number);   // reads level%02d.vk into active_level
-void load_tileset(int n);      // cuts data entry 12 + n into tile_bitmaps
+void load_tileset(int n);      // cuts data entry 12 + n into tile_bitmaps; fatal if it is no 1056 x 264 bitmap
 void free_tiles();
