@@ -10,12 +10,13 @@ enum { PCX_HEADER_SIZE = 128, PCX_LONGEST_RUN = 63, PCX_RUN_FLAG = 0xC0, PCX_PAL
 void save_screenshot(const char *prefix)
 {
     char name[80];
-    int count = 0;
     // Always from 0: the first gap left by a deleted file is filled first.
-    snprintf(name, sizeof name, "%s%04d.pcx", prefix, count);
-    while (exists(name)) {
-        count++;
-        snprintf(name, sizeof name, "%s%04d.pcx", prefix, count);
+    for (int count = 0;; count++) {
+        // A prefix too long for the name buffer gets no screenshot rather than a cut name.
+        if (snprintf(name, sizeof name, "%s%04d.pcx", prefix, count) >= (int)sizeof name)
+            return;
+        if (!exists(name))
+            break;
     }
     PALETTE palette;
     get_palette(palette);

@@ -224,6 +224,11 @@ TEST_F(PcxTest, ScreenshotsTakeTheFirstFreeNumber)
     EXPECT_TRUE(fs::is_directory("VORL0000.pcx"));
     EXPECT_FALSE(fs::exists("VORL0004.pcx"));
 
+    // A prefix that leaves no room for the number writes nothing.
+    const std::string long_prefix(90, 'V');
+    save_screenshot(long_prefix.c_str());
+    EXPECT_EQ(std::distance(fs::directory_iterator("."), fs::directory_iterator()), 4);
+
     EXPECT_NE(write_pcx("no/such/dir.pcx", back_buffer, nullptr), 0);
     EXPECT_FALSE(fs::exists("no/such/dir.pcx"));
 }
