@@ -3,6 +3,8 @@
 
 #include <allegro.h>
 
+#include <vector>
+
 // Game palette plan (entry 18). Everything the program and the art rely on stands at a fixed index.
 enum GameColour {
     COLOUR_BLACK = 0,          // also the mask colour of every sprite and tile
@@ -60,13 +62,32 @@ unsigned hash3(int x, int y, int seed);
 float clampf(float v, float lo, float hi);
 float smoothstep(float a, float b, float v);
 
+// Full-colour drawing for the larger pictures, reduced to a palette at the end.
+struct Colour { float r, g, b; };
+struct Canvas {
+    int w, h;
+    std::vector<Colour> pixel;
+    std::vector<float> alpha;   // coverage; below one half a game sprite's pixel stays transparent
+};
+Canvas new_canvas(int w, int h);
+void paint(Canvas &canvas, int x, int y, Colour colour, float amount);   // blends and raises coverage
+void add_light(Canvas &canvas, int x, int y, Colour colour, float amount);
+Colour mix(Colour a, Colour b, float t);
+Colour palette_colour(const RGB *palette, int index);
+// Each pixel becomes its nearest game colour, ordered-dithered; low coverage becomes transparent.
+BITMAP *canvas_to_game_bitmap(const Canvas &canvas);
+
+// Coverage 0..1 of a text line rendered with a TrueType font; w and h receive the mask's size.
+std::vector<float> text_mask(const char *font_path, int pixel_size, const char *text, int letter_spacing,
+                             int &w, int &h);
+
 // The ship, in its 33 x 27 collision box: shared by the collision picture and the two sprites.
 constexpr int SHIP_W = 33, SHIP_H = 27;
 constexpr int SHIP_UPPER_Y = 12;   // the sprite over the flames is drawn 12 pixels lower
 BITMAP *draw_ship_composite(bool hull, bool legs);   // the box-sized ship, the chosen parts only
 
 // One maker per picture; each returns a new 8-bit bitmap in the game palette (the intro in its own).
-BITMAP *draw_title_picture();
+BITMAP *draw_title_picture(const char *font_folder);
 BITMAP *draw_selection_marker();
 BITMAP *draw_debris(int piece);                     // pieces 0..5: entries 2..7
 BITMAP *draw_intro_picture(PALETTE intro_palette);

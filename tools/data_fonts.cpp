@@ -80,3 +80,37 @@ BITMAP *draw_font_image(const char *font_path, int pixel_size)
     FT_Done_FreeType(library);
     return image;
 }
+
+std::vector<float> text_mask(const char *font_path, int pixel_size, const char *text, int letter_spacing,
+                             int &w, int &h)
+{
+    FT_Library library;
+    FT_Face face;
+    if (FT_Init_FreeType(&library) || FT_New_Face(library, font_path, 0, &face))
+        fail("cannot open font", font_path);
+    FT_Set_Pixel_Sizes(face, 0, pixel_size);
+    const int ascent = (int)(face->size->metrics.ascender >> 6);
+    h = ascent - (int)(face->size->metrics.descender >> 6);
+    w = 0;
+    for (const char *c = text; *c; c++) {
+        FT_Load_Char(face, *c, FT_LOAD_DEFAULT);
+        w += (int)(face->glyph->advance.x >> 6) + letter_spacing;
+    }
+    std::vector<float> mask(w * h, 0.0f);
+    int pen = 0;
+    for (const char *c = text; *c; c++) {
+        if (FT_Load_Char(face, *c, FT_LOAD_RENDER))
+            fail("cannot render a glyph of", font_path);
+        FT_GlyphSlot g = face->glyph;
+        for (int gy = 0; gy < (int)g->bitmap.rows; gy++)
+            for (int gx = 0; gx < (int)g->bitmap.width; gx++) {
+                int x = pen + g->bitmap_left + gx, y = ascent - g->bitmap_top + gy;
+                if (x >= 0 && x < w && y >= 0 && y < h)
+                    mask[y * w + x] = std::max(mask[y * w + x], g->bitmap.buffer[gy * g->bitmap.pitch + gx] / 255.0f);
+            }
+        pen += (int)(g->advance.x >> 6) + letter_spacing;
+    }
+    FT_Done_Face(face);
+    FT_Done_FreeType(library);
+    return mask;
+}

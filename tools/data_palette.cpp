@@ -170,3 +170,53 @@ float fractal_noise(float x, float y, int period, int seed, int octaves)
     }
     return sum / total;
 }
+
+Canvas new_canvas(int w, int h)
+{
+    return Canvas{w, h, std::vector<Colour>(w * h, Colour{0, 0, 0}), std::vector<float>(w * h, 0.0f)};
+}
+
+Colour mix(Colour a, Colour b, float t)
+{
+    return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t};
+}
+
+void paint(Canvas &canvas, int x, int y, Colour colour, float amount)
+{
+    if (x < 0 || y < 0 || x >= canvas.w || y >= canvas.h || amount <= 0)
+        return;
+    amount = clampf(amount, 0, 1);
+    int i = y * canvas.w + x;
+    canvas.pixel[i] = mix(canvas.pixel[i], colour, amount);
+    canvas.alpha[i] = canvas.alpha[i] + (1 - canvas.alpha[i]) * amount;
+}
+
+void add_light(Canvas &canvas, int x, int y, Colour colour, float amount)
+{
+    if (x < 0 || y < 0 || x >= canvas.w || y >= canvas.h || amount <= 0)
+        return;
+    int i = y * canvas.w + x;
+    Colour &c = canvas.pixel[i];
+    c = {c.r + colour.r * amount, c.g + colour.g * amount, c.b + colour.b * amount};
+    canvas.alpha[i] = std::fmax(canvas.alpha[i], clampf(amount * 2.5f, 0, 1));
+}
+
+Colour palette_colour(const RGB *palette, int index)
+{
+    return {palette[index].r / 63.0f, palette[index].g / 63.0f, palette[index].b / 63.0f};
+}
+
+BITMAP *canvas_to_game_bitmap(const Canvas &canvas)
+{
+    BITMAP *picture = create_bitmap_ex(8, canvas.w, canvas.h);
+    clear_bitmap(picture);
+    for (int y = 0; y < canvas.h; y++)
+        for (int x = 0; x < canvas.w; x++) {
+            int i = y * canvas.w + x;
+            if (canvas.alpha[i] < 0.5f)
+                continue;
+            const Colour &c = canvas.pixel[i];
+            putpixel(picture, x, y, nearest_colour_dithered(clampf(c.r, 0, 1), clampf(c.g, 0, 1), clampf(c.b, 0, 1), x, y));
+        }
+    return picture;
+}

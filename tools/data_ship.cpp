@@ -65,7 +65,7 @@ static ShipPixel legs_pixel(int x, int y)
     const float cx = 16.0f;
     float mx = std::fabs(x - cx);
     bool left = x < cx;
-    float side_light = left ? 0.15f : -0.15f;
+    float side_light = (cx - x) / cx * 0.18f;   // rounded body, lit from the left
     // Lower band: the orange body, with running lights at its ends.
     if (y >= 12 && y <= 17) {
         static const float half_width[] = {13.0f, 14.0f, 14.0f, 14.0f, 12.0f, 9.0f};
@@ -73,9 +73,9 @@ static ShipPixel legs_pixel(int x, int y)
         if (mx <= half) {
             if (y == 14 && mx >= 12.5f)
                 return {true, left ? LIGHT_RED : LIGHT_GREEN};
-            float shade = 0.75f - (y - 12) * 0.18f + side_light;
+            float shade = 0.8f - (y - 12) * 0.2f + side_light;
             if (y == 12)
-                shade = 1.0f;
+                shade = 1.0f + side_light;
             if (y == 15 && mx < half - 1)
                 return {true, flat(METAL_RAMP, 0.15f)};   // the seam above the skirt
             if (y >= 16)
@@ -189,9 +189,9 @@ BITMAP *draw_debris(int piece)
             unsigned h = hash3(x, y, f.cut_seed);
             if (border == 0 && (h & 3) != 0)
                 continue;
-            if (border <= 1 && (h & 7) == 1)
+            if (border <= 1 && (h & 15) == 1)
                 c = PARTICLE_FIRST + 30 + (h >> 8) % 20;   // glowing torn metal
-            else if ((h >> 4) % 5 == 0)
+            else if ((h >> 4) % 7 == 0)
                 c = ROCK_FIRST + 1 + (h >> 10) % 2;       // soot
             putpixel(fragment, x + 1, y + 1, c);
         }

@@ -45,7 +45,7 @@ int main(int argc, char **argv)
     make_game_palette();
     set_palette(game_palette);
 
-    save_picture("title.pcx", draw_title_picture(), game_palette);
+    save_picture("title.pcx", draw_title_picture(fonts.c_str()), game_palette);
     save_picture("marker.pcx", draw_selection_marker(), game_palette);
     static const char *debris_names[] = {"debris0.pcx", "debris1.pcx", "debris2.pcx",
                                          "debris3.pcx", "debris4.pcx", "debris5.pcx"};
