@@ -12,5 +12,9 @@ struct CreditSection {
 
 extern CreditSection credits_table[];
 
+// Returns on a key pressed once the screen has been up a second; the key stays in the buffer.
 void show_credits(CreditSection *table, Backdrop backdrop);
 int credits_height(const CreditSection *table);   // pixels of text, headings and gaps
+int credits_offset(const CreditSection *table, int section);   // where a section's heading sits
+void build_credit_lines(CreditSection *table);     // each section's lines table, from its packed text
+void release_credit_lines(CreditSection *table);

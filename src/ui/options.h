@@ -6,5 +6,6 @@
 enum { OPTION_ROWS = 6 };
 
 void options_screen(Backdrop backdrop);
-// One key on one row; returns -1 to stay, or 1 when the screen should close.
-int handle_option_key(int row, int scancode);
+// One key on the selected row (Enter, Left, Right, Escape; others do nothing here); returns -1 to stay,
+// or 1 when the screen should close. Enter on "Customize keys" opens it over backdrop.
+int handle_option_key(int row, int scancode, Backdrop backdrop);

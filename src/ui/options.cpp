@@ -1,0 +1,105 @@
+// options.cpp -- the options screen over the caller's backdrop.
+#include "ui/options.h"
+
+#include <allegro.h>
+
+#include "render/screenshot.h"
+#include "shell/clock.h"
+#include "shell/datafile.h"
+#include "shell/program.h"
+#include "shell/settings.h"
+#include "ui/keys.h"
+
+static constexpr int TEXT_COLOUR = 15;          // raw colour value: a palette entry in the 8-bit mode
+static constexpr int ROW_SPACING = 48;
+static constexpr float VOLUME_TO_PERCENT = 0.39215687f;   // 100 / 255
+
+enum OptionAction { STAY, TOGGLE_SOUND, TOGGLE_MUSIC, RAISE_SOUND, LOWER_SOUND, RAISE_MUSIC, LOWER_MUSIC,
+                    CUSTOMIZE_KEYS, CLOSE };
+
+struct OptionRow { const char *label; OptionAction on_enter, on_right, on_left; };
+static const OptionRow option_rows[OPTION_ROWS] = {
+    {"Sound",          TOGGLE_SOUND,   TOGGLE_SOUND, TOGGLE_SOUND},
+    {"Sound Volume",   RAISE_SOUND,    RAISE_SOUND,  LOWER_SOUND},
+    {"Music",          TOGGLE_MUSIC,   TOGGLE_MUSIC, TOGGLE_MUSIC},
+    {"Music Volume",   RAISE_MUSIC,    RAISE_MUSIC,  LOWER_MUSIC},
+    {"Customize keys", CUSTOMIZE_KEYS, STAY,         STAY},
+    {"Return to menu", CLOSE,          STAY,         STAY},
+};
+
+// A switch read from the file may hold any value; the screen only ever stores -1 or 0.
+static void toggle(int *flag)
+{
+    *flag = *flag == -1 ? 0 : -1;
+}
+
+int handle_option_key(int row, int scancode, Backdrop backdrop)
+{
+    if (scancode == KEY_ESC)
+        return 1;
+    if (row < 0 || row >= OPTION_ROWS)
+        return -1;
+    const OptionRow &option = option_rows[row];
+    OptionAction action = scancode == KEY_ENTER ? option.on_enter
+                        : scancode == KEY_RIGHT ? option.on_right
+                        : scancode == KEY_LEFT  ? option.on_left
+                        : STAY;
+    // change_volume scales its rates by frame_delta again: one press moves a volume by fd x fd.
+    const float step = frame_delta;
+    switch (action) {
+    case STAY:           break;
+    case TOGGLE_SOUND:   toggle(&sound_on); break;
+    case TOGGLE_MUSIC:   toggle(&music_on); break;
+    case RAISE_SOUND:    change_volume(step, 0); break;
+    case LOWER_SOUND:    change_volume(-step, 0); break;
+    case RAISE_MUSIC:    change_volume(0, step); break;
+    case LOWER_MUSIC:    change_volume(0, -step); break;
+    case CUSTOMIZE_KEYS: customize_keys(key_bindings, backdrop); break;
+    case CLOSE:          return 1;
+    }
+    return -1;
+}
+
+// Row text sits 25 pixels under the title's height, one row every 48 pixels; the marker 8 above it.
+static int row_y(int top, int row) { return top + 25 + ROW_SPACING * row; }
+
+static void draw_options_frame(int selection, Backdrop backdrop)
+{
+    FONT *title_font = (FONT *)GameData[DATA_TITLE_FONT].dat;
+    FONT *row_font = (FONT *)GameData[DATA_ITEM_FONT].dat;
+    const int w = back_buffer->w;
+    const int top = text_height(title_font);
+
+    clear_bitmap(back_buffer);
+    backdrop();
+    textout_centre_ex(back_buffer, title_font, "Options", w / 2, 10, TEXT_COLOUR, -1);
+    for (int row = 0; row < OPTION_ROWS; row++)
+        textout_ex(back_buffer, row_font, option_rows[row].label, w / 10, row_y(top, row),
+                   TEXT_COLOUR, -1);
+    draw_sprite(back_buffer, (BITMAP *)GameData[DATA_MARKER].dat, 0, row_y(top, selection) - 8);
+
+    textout_ex(back_buffer, row_font, sound_on ? "On" : "Off", w / 2, row_y(top, 0), TEXT_COLOUR, -1);
+    textprintf_ex(back_buffer, row_font, w / 2, row_y(top, 1), TEXT_COLOUR, -1, "%0.0f%%",
+                  sound_vol * VOLUME_TO_PERCENT);
+    textout_ex(back_buffer, row_font, music_on ? "On" : "Off", w / 2, row_y(top, 2), TEXT_COLOUR, -1);
+    textprintf_ex(back_buffer, row_font, w / 2, row_y(top, 3), TEXT_COLOUR, -1, "%0.0f%%",
+                  music_vol * VOLUME_TO_PERCENT);
+
+    blit(back_buffer, screen, 0, 0, 0, 0, w, back_buffer->h);
+}
+
+void options_screen(Backdrop backdrop)
+{
+    int selection = 0;
+    for (;;) {
+        clear_keybuf();   // one key per pass; anything typed ahead is dropped
+        while (!keypressed())
+            draw_options_frame(selection, backdrop);
+        int scancode = readkey() >> 8;
+        if (scancode == KEY_F12)
+            save_screenshot("VORL");
+        selection = move_selection(selection, scancode, OPTION_ROWS);
+        if (handle_option_key(selection, scancode, backdrop) > 0)
+            return;
+    }
+}
