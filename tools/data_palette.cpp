@@ -32,7 +32,7 @@ static const RampSpec ramp_specs[] = {
     {METAL_RAMP, 5, 7, 10, 50, 54, 58, 1.1f},
     {HULL_RAMP, 30, 11, 3, 60, 36, 10, 1.0f},
     {GLASS_RAMP, 3, 12, 20, 38, 58, 63, 1.3f},
-    {WALL_RAMP, 5, 4, 7, 15, 12, 17, 1.0f},
+    {WALL_RAMP, 4, 3, 6, 12, 10, 15, 1.0f},
     {FOG_RAMP, 14, 17, 22, 27, 31, 37, 1.0f},
 };
 

@@ -163,8 +163,9 @@ static void draw_crack(BITMAP *tile, int seed, int steps)
         if (px < 2 || px > 29 || py < 2 || py > 28)
             break;
         putpixel(tile, px, py, ROCK_FIRST);
+        putpixel(tile, px + 1, py, ROCK_FIRST);
         if (getpixel(tile, px, py + 1) != ROCK_FIRST)
-            putpixel(tile, px, py + 1, ROCK_FIRST + 5);
+            putpixel(tile, px, py + 1, ROCK_FIRST + 6);
         angle += ((hash3(seed, i, 5) % 100) / 100.0f - 0.5f) * 1.2f;
         x += std::cos(angle);
         y += std::sin(angle);
@@ -378,29 +379,36 @@ static void draw_fog(BITMAP *tile)
         }
 }
 
+// A root winds down from the ceiling, thinning as it goes and putting out side roots.
 static void draw_root(BITMAP *tile, float x, float width, int seed, int length)
 {
-    float y = 0, drift = 0;
+    float y = 0, heading = 0;
     for (int step = 0; step < length && y < TILE; step++) {
-        float w = width * (1 - step / float(length)) + 0.5f;
-        for (int dx = -(int)w; dx <= (int)w; dx++) {
-            float shade = 0.55f - dx / (w + 1) * 0.35f;
-            putpixel(tile, ((int)x + dx + TILE) % TILE, (int)y, ramp_colour(ROCK_RAMP, shade * 0.8f, (int)x + dx, (int)y));
+        float w = width * (1 - step / float(length));
+        for (int dx = -(int)(w + 0.5f); dx <= (int)(w + 0.5f); dx++) {
+            int px = ((int)std::lround(x) + dx + TILE) % TILE;   // roots wrap, so root cells join sideways
+            int colour = dx < 0 ? HULL_FIRST + 1 : (dx == 0 ? HULL_FIRST : ROCK_FIRST + 1);
+            if (w < 0.6f)
+                colour = ROCK_FIRST + 3;   // the hair-thin tips are pale
+            putpixel(tile, px, (int)y, colour);
         }
-        drift += ((hash3(seed, step, 65) % 100) / 100.0f - 0.5f) * 0.5f;
-        drift = clampf(drift, -0.8f, 0.8f);
-        x += drift;
+        heading += ((hash3(seed, step, 65) % 100) / 100.0f - 0.5f) * 0.6f;
+        heading = clampf(heading, -0.9f, 0.9f);
+        x += heading;
         y += 1;
-        if (step == length / 3 && width > 1.5f)
-            draw_root(tile, x, width * 0.5f, seed + 7, length / 2);   // a side root
+        if (step % 9 == 4 && width > 1.0f)
+            draw_root(tile, x, width * 0.45f, seed * 31 + step, length / 2);
     }
 }
 
 static void draw_roots(BITMAP *tile)
 {
-    draw_root(tile, 6, 2.5f, 1, 30);
-    draw_root(tile, 17, 1.5f, 2, 22);
-    draw_root(tile, 26, 2.0f, 3, 27);
+    draw_root(tile, 5, 2.2f, 1, 31);
+    draw_root(tile, 15, 1.4f, 2, 20);
+    draw_root(tile, 25, 1.8f, 3, 27);
+    for (int x = 0; x < TILE; x++)   // the soil they hang from
+        for (int y = 0; y < 2 + (int)(hash3(x, 0, 66) % 2); y++)
+            putpixel(tile, x, y, ROCK_FIRST + 1 + (x + y) % 2);
 }
 
 static void draw_drips(BITMAP *tile)
