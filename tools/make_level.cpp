@@ -390,7 +390,8 @@ static void check_pads()
         error_at(layers[WALKING].header, "the level has no goal pad ('G' or 'pad goal ...')");
 }
 
-// The ship's 33 x 27 box must be clear of every tile, except that its bottom row may rest on a pad plate.
+// The ship's 33 x 27 box must lie on empty cells only. Even a box that reaches one pixel into a pad's
+// plate is wrong: the ship would touch the plate as it lifts off, and touching while rising is a crash.
 static void check_start_box(Where where)
 {
     if (start_x < 0 || start_y < 0 || start_x + SHIP_W > LEVEL_PIXELS || start_y + SHIP_H > LEVEL_PIXELS) {
@@ -398,19 +399,16 @@ static void check_start_box(Where where)
                             ") puts the ship outside the level");
         return;
     }
-    int bottom = start_y + SHIP_H - 1;
-    for (int row = start_y / CELL; row <= bottom / CELL; row++)
-        for (int col = start_x / CELL; col <= (start_x + SHIP_W - 1) / CELL; col++) {
-            int value = cells[WALKING][row][col];
-            bool only_bottom_row = row == bottom / CELL && row != (bottom - 1) / CELL;
-            if (value != TILE_EMPTY && !(only_bottom_row && is_pad(value))) {
+    for (int row = start_y / CELL; row <= (start_y + SHIP_H - 1) / CELL; row++)
+        for (int col = start_x / CELL; col <= (start_x + SHIP_W - 1) / CELL; col++)
+            if (cells[WALKING][row][col] != TILE_EMPTY) {
                 error_at(where, "the ship's box at the start position is not clear");
                 return;
             }
-        }
 }
 
-// The ship stands centred on the pad right under the marker, its feet' bottom row on the plate's top row.
+// The ship stands centred on the pad right under the marker, its box ending just above the plate: where a
+// touchdown leaves it. A box overlapping the plate would count as touching it at lift-off, which is a crash.
 static void start_from_marker(Where where, int col, int row)
 {
     int below = row + 1 < GRID ? cells[WALKING][row + 1][col] : TILE_EMPTY;
@@ -424,7 +422,7 @@ static void start_from_marker(Where where, int col, int row)
     while (last < GRID - 1 && cells[WALKING][row + 1][last + 1] == below)
         last++;
     start_x = CELL * first + (CELL * (last - first + 1) - SHIP_W) / 2;
-    start_y = CELL * (row + 1) - (SHIP_H - 1);
+    start_y = CELL * (row + 1) - SHIP_H;
 }
 
 static void write_level(const char *path)

@@ -53,9 +53,9 @@ TEST_F(LevelTest, CompiledSourceReadsBackAsItsCells)
     load_level(1);
     EXPECT_EQ(tileset_number, 1);
     EXPECT_TRUE(tile_shows(32, 1, 32));
-    // Centred on the two-tile start pad, the box's bottom row on the plate's top row.
+    // Centred on the two-tile start pad, the box's bottom row right above the plate.
     EXPECT_EQ(level_start_x, 32 * 4 + 15);
-    EXPECT_EQ(level_start_y, 32 * 4 - 26);
+    EXPECT_EQ(level_start_y, 32 * 4 - 27);
 
     Layer *walking = active_level->walking;
     struct Cell { int col, row, tile; };
@@ -132,6 +132,7 @@ TEST_F(LevelTest, MakerErrorsNameFileLineAndColumn)
         {"pad goal 3 2 1\nwalking 0 0\n......\n.@....\n.SS...\nend\n", "cave.txt:1:1: a pad must be at least two tiles wide"},
         {"walking 0 0\n......\n.@....\n.SS...\nend\n", "cave.txt:1:1: the level has no goal pad"},
         {"walking 0 0\n......\n.@#...\n.SSGG.\nend\n", "cave.txt:3:2: the ship's box at the start position is not clear"},
+        {"start 16 6\nwalking 0 0\n....\nGG..\nend\n", "cave.txt:1:1: the ship's box at the start position is not clear"},
         {"walking 0 0\n.@....\n......\n.SSGG.\nend\n", "cave.txt:2:2: the start marker must stand right above a pad"},
         {"walking 0 0\n......\n...GG.\nend\n", "cave.txt:1:1: no start position"},
         {"  fly 3\nwalking 0 0\n.@..\n.SGG\nend\n", "cave.txt:1:3: unknown directive 'fly'"},
@@ -146,8 +147,8 @@ TEST_F(LevelTest, MakerErrorsNameFileLineAndColumn)
     }
 }
 
-// The levels that ship, read by the game: the ship starts clear of rock, resting on one pad with both
-// feet, and a goal pad exists.
+// The levels that ship, read by the game: the ship starts clear of every tile, right above one pad
+// with both feet (where a touchdown would leave it), and a goal pad exists.
 TEST_F(LevelTest, ShippedLevelsStartOnAPadAndHaveAGoal)
 {
     std::string copy = std::string("cp ") + GAME_DIR + "/level*.vk .";
@@ -160,8 +161,8 @@ TEST_F(LevelTest, ShippedLevelsStartOnAPadAndHaveAGoal)
         load_level(number);
         Layer *walking = active_level->walking;
         int x = level_start_x, y = level_start_y;
-        ASSERT_EQ((y + 26) % 32, 0) << "level " << number;
-        for (int row = y / 32; row <= (y + 25) / 32; row++)
+        ASSERT_EQ((y + 27) % 32, 0) << "level " << number;
+        for (int row = y / 32; row <= (y + 26) / 32; row++)
             for (int col = x / 32; col <= (x + 32) / 32; col++)
                 EXPECT_EQ(walking->rows[row][col], 0) << "level " << number << " cell " << col << "," << row;
         int pad_row = (y + 27) / 32;
