@@ -36,8 +36,9 @@ static std::vector<float> distance_to(const std::vector<bool> &inside, int w, in
     return d;
 }
 
-// The logo sits low on the screen, under every menu's items and the options rows, above the bottom lines.
-constexpr int LOGO_CAP_TOP = 336, LOGO_CAP_HEIGHT = 74;
+// The logo sits low on the screen: under every menu's items, the options rows and the key customization's
+// question (y 384..391), and above the bottom lines.
+constexpr int LOGO_CAP_TOP = 400, LOGO_CAP_HEIGHT = 56;
 constexpr float LOGO_SLANT = 0.2f;
 
 static const Colour FIRE = {1.0f, 0.46f, 0.1f};
@@ -46,7 +47,7 @@ static const Colour FIRE = {1.0f, 0.46f, 0.1f};
 static void draw_logo(Canvas &canvas, const std::string &font_folder)
 {
     int mw, mh;
-    std::vector<float> mask = text_mask((font_folder + "/DejaVuSans-Bold.ttf").c_str(), 102, "VORLAKE", 3, mw, mh);
+    std::vector<float> mask = text_mask((font_folder + "/DejaVuSans-Bold.ttf").c_str(), 80, "VORLAKE", 2, mw, mh);
     int ink_top = mh, ink_bottom = 0;
     for (int y = 0; y < mh; y++)
         for (int x = 0; x < mw; x++)
@@ -114,7 +115,7 @@ static void draw_logo(Canvas &canvas, const std::string &font_folder)
                 paint(canvas, x, y, Colour{0.03f, 0.03f, 0.06f}, 1);   // outline
             } else {
                 // Fire glow, stronger under the letters.
-                float below = y > horizon ? 1.3f : 0.8f;
+                float below = y > horizon ? 1.3f : 0.5f;
                 float glow = std::exp(-(outside[i] - 2.5f) / 4.5f) * 0.55f * below;
                 add_light(canvas, x, y, FIRE, glow);
             }
@@ -125,7 +126,7 @@ static void draw_logo(Canvas &canvas, const std::string &font_folder)
 static void draw_ground(Canvas &canvas)
 {
     for (int x = 0; x < canvas.w; x++) {
-        float ridge = 452 + (fractal_noise(x / 40.0f, 0.5f, 64, 301, 4) - 0.5f) * 28
+        float ridge = 458 + (fractal_noise(x / 40.0f, 0.5f, 64, 301, 4) - 0.5f) * 22
                       + std::fabs(x - SCREEN_WIDTH / 2) * 0.02f;
         int top = (int)ridge;
         for (int y = top; y < canvas.h; y++) {
@@ -137,11 +138,37 @@ static void draw_ground(Canvas &canvas)
     }
 }
 
+// The lander, twice its size, rising over the right end of the logo on a short flame.
+static void draw_flying_ship(Canvas &canvas)
+{
+    const int left = 486, top = 318, scale = 2;
+    const int nozzle_x = left + 16 * scale + 1, nozzle_y = top + 24 * scale;
+    for (int y = nozzle_y; y < nozzle_y + 30; y++)
+        for (int x = nozzle_x - 8; x <= nozzle_x + 8; x++) {
+            float t = (y - nozzle_y) / 30.0f;
+            float half = 7 * (1 - t) + 0.5f;
+            float heat = clampf(1 - std::fabs(x - nozzle_x) / half, 0, 1) * (1 - t);
+            if (heat > 0.08f)
+                paint(canvas, x, y, heat > 0.5f ? mix(FIRE, Colour{1, 1, 0.8f}, (heat - 0.5f) * 2)
+                                                : mix(Colour{0.5f, 0.06f, 0.03f}, FIRE, heat * 2), 1);
+        }
+    BITMAP *ship = draw_ship_composite(true, true);
+    for (int sy = 0; sy < SHIP_H; sy++)
+        for (int sx = 0; sx < SHIP_W; sx++) {
+            int c = getpixel(ship, sx, sy);
+            if (c > 0)
+                for (int k = 0; k < scale * scale; k++)
+                    paint(canvas, left + sx * scale + k % scale, top + sy * scale + k / scale, palette_colour(game_palette, c), 1);
+        }
+    destroy_bitmap(ship);
+}
+
 BITMAP *draw_title_picture(const char *font_folder)
 {
     Canvas canvas = new_canvas(SCREEN_WIDTH, SCREEN_HEIGHT);
     draw_ground(canvas);
     draw_logo(canvas, font_folder);
+    draw_flying_ship(canvas);
     return canvas_to_game_bitmap(canvas);
 }
 

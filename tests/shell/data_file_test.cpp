@@ -65,12 +65,15 @@ TEST_F(DataFile, PicturesHaveTheSizesTheGameUses)
         EXPECT_LE(bitmap(i)->w, 20) << "fragment " << i;
         EXPECT_LE(bitmap(i)->h, 20) << "fragment " << i;
     }
-    // The title picture keeps the menu's title line free: it is centred on a 640 x 480 screen.
+    // Centred on a 640 x 480 screen, the title picture stays clear of the texts drawn over it: menu titles
+    // and items, the options rows, and the key customization's question.
     BITMAP *title = bitmap(DATA_TITLE);
     int top = 240 - title->h / 2, left = 320 - title->w / 2;
-    for (int y = 40; y < 90; y++)
-        for (int x = 100; x < 540; x++)
-            ASSERT_LE(getpixel(title, x - left, y - top), 0) << "title picture covers (" << x << ", " << y << ")";
+    struct { int x1, y1, x2, y2; } texts[] = {{40, 10, 600, 315}, {200, 380, 440, 395}};
+    for (auto r : texts)
+        for (int y = r.y1; y <= r.y2; y++)
+            for (int x = r.x1; x <= r.x2; x++)
+                ASSERT_LE(getpixel(title, x - left, y - top), 0) << "title picture covers (" << x << ", " << y << ")";
 }
 
 TEST_F(DataFile, TilesetSeparatorsAreOneColourNeverUsedInsideATile)
