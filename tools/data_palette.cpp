@@ -23,10 +23,10 @@ static const PaletteEntry fixed_entries[] = {
     {HEAT_BAR, 52, 20, 4}, {HEAT_REST, 16, 6, 4}, {FUEL_BAR, 6, 28, 50}, {FUEL_REST, 4, 8, 18},
 };
 
-struct RampSpec { Ramp ramp; int r0, g0, b0, r1, g1, b1; float gamma; };
+struct RampEnds { Ramp ramp; int r0, g0, b0, r1, g1, b1; float gamma; };
 
 // Ramps run from their darkest to their lightest shade.
-static const RampSpec ramp_specs[] = {
+static const RampEnds ramp_ends[] = {
     {ROCK_RAMP, 4, 3, 4, 52, 45, 35, 1.15f},
     {MOSS_RAMP, 5, 11, 4, 28, 44, 14, 1.0f},
     {METAL_RAMP, 5, 7, 10, 50, 54, 58, 1.1f},
@@ -52,7 +52,7 @@ void make_game_palette()
         game_palette[e.index].g = e.g;
         game_palette[e.index].b = e.b;
     }
-    for (const RampSpec &s : ramp_specs) {
+    for (const RampEnds &s : ramp_ends) {
         for (int i = 0; i < s.ramp.count; i++) {
             float t = std::pow(i / float(s.ramp.count - 1), s.gamma);
             RGB &c = game_palette[s.ramp.first + i];
