@@ -14,8 +14,8 @@ void draw_title_backdrop()
     animate_transition_stars(transition_stars);
     BITMAP *picture = (BITMAP *)GameData[DATA_TITLE].dat;
     draw_sprite(back_buffer, picture, back_buffer->w / 2 - picture->w / 2, back_buffer->h / 2 - picture->h / 2);
-    textprintf_ex(back_buffer, font, 3, SCREEN_H - 10, 15, -1, "%s", VERSION_TEXT);
-    textprintf_right_ex(back_buffer, font, SCREEN_W, SCREEN_H - 10, 15, -1, "%s", MAKER_LINE);
+    textout_ex(back_buffer, font, VERSION_TEXT, 3, SCREEN_H - 10, 15, -1);
+    textout_right_ex(back_buffer, font, MAKER_LINE, SCREEN_W, SCREEN_H - 10, 15, -1);
 }
 
 // Each phase polls for a key and returns at once: any key skips the whole intro and stays in the buffer.

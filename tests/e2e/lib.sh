@@ -90,6 +90,11 @@ setting() {   # setting SECTION KEY: the value in $WORK/vorlake.ini, empty when 
   ' "$WORK/vorlake.ini" 2>/dev/null
 }
 
+count_colour() {   # count_colour FILE "R,G,B" [WxH+X+Y]: pixels of exactly that colour
+  convert "$1" ${3:+-crop "$3"} -format '%c' histogram:info: 2>/dev/null |
+    awk -v c="($2)" '{ gsub(/ /, "") } index($0, c) { n += $1 } END { print n + 0 }'
+}
+
 messages() { cat "$WORK/xmessage.log" 2>/dev/null; }
 
 finish() {   # ends the script: 0 when every check passed

@@ -35,10 +35,9 @@ sleep 0.5
 check "second screenshot is VORL0001.pcx" [ -f VORL0001.pcx ]
 for shot in VORL0000.pcx VORL0001.pcx; do
   check "$shot is 640 x 480" [ "$(identify -format '%w x %h' "$shot" 2>/dev/null)" = "640 x 480" ]
-  # The menu's white texts: a good number of pure white pixels in the title and item area.
-  white=$(convert "$shot" -crop 640x300+0+40 -fill black +opaque white -fill white -opaque white \
-          -format '%[fx:mean*w*h]' info: 2>/dev/null)
-  check "$shot shows the menu's texts" [ "${white%.*}" -gt 500 ]
+  # The menu's white texts (palette white is stored as 252 in an 8-bit picture) in the item area.
+  white=$(count_colour "$shot" "252,252,252" 640x300+0+40)
+  check "$shot shows the menu's texts" [ "$white" -gt 1500 ]
 done
 
 # Escape asks "Really Quit?"; Escape there answers "No" and the game goes on.
