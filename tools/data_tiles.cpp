@@ -293,10 +293,16 @@ static void draw_back_wall(BITMAP *tile, int variant)
             float shade = 0.45f + (n - 0.5f) * 0.5f + (lit - n) * 3.0f;
             if (variant == 1)
                 shade += (periodic_noise(x / 4.0f, y / 32.0f, 8, 93) - 0.5f) * 0.5f;   // columns of flowstone
-            int colour = ramp_colour(WALL_RAMP, shade, x, y);
-            if (variant == 2 && fractal_noise(x / 4.0f, y / 4.0f, 8, 97, 2) > 0.74f && x > 1 && x < 30 && y > 1 && y < 30)
-                colour = GLASS_FIRST;   // a faint glint of crystal
-            putpixel(tile, x, y, colour);
+            putpixel(tile, x, y, ramp_colour(WALL_RAMP, shade, x, y));
+        }
+    if (variant == 2)
+        for (int i = 0; i < 2; i++) {   // small clusters of dull crystal
+            int cx = 7 + hash3(i, 1, 97) % 18, cy = 7 + hash3(i, 2, 97) % 18;
+            for (int k = 0; k < 3; k++) {
+                int x = cx + k * 2 - 2, length = 2 + (k == 1) * 2;
+                for (int y = 0; y < length; y++)
+                    putpixel(tile, x + (k - 1) * y / 3, cy - y, y == length - 1 ? GLASS_FIRST + 1 : GLASS_FIRST);
+            }
         }
     if (variant == 3)
         for (int i = 0; i < 5; i++) {   // old drill holes
