@@ -1,0 +1,205 @@
+// The options screen: the per-row key rules, and the screen itself driven by fed keys.
+#include <allegro.h>
+#include <gtest/gtest.h>
+
+#include "shell/clock.h"
+#include "shell/datafile.h"
+#include "shell/settings.h"
+#include "ui/options.h"
+#include "ui/screen_fixture.h"
+
+class Options : public ScreenTest {
+protected:
+    DATAFILE data[DATA_ENTRY_COUNT + 1] = {};
+    DATAFILE *saved_data = nullptr;
+    BITMAP *marker = nullptr;
+    KeyBindings bindings = {KEY_Q, KEY_A, KEY_Z, KEY_LEFT, KEY_RIGHT, KEY_W};
+    KeyBindings *saved_bindings = nullptr;
+
+    static constexpr int MARKER_COLOUR = 40;
+
+    void SetUp() override
+    {
+        ScreenTest::SetUp();
+        // Both fonts are the library's 8-pixel font: the rows then lie at y = 33 + 48 x row.
+        marker = create_bitmap(32, 16);
+        clear_to_color(marker, MARKER_COLOUR);
+        data[DATA_MARKER].dat = marker;
+        data[DATA_TITLE_FONT].dat = font;
+        data[DATA_ITEM_FONT].dat = font;
+        data[DATA_ENTRY_COUNT].type = DAT_END;
+        saved_data = GameData;
+        GameData = data;
+        saved_bindings = key_bindings;
+        key_bindings = &bindings;
+        sound_on = music_on = -1;
+        sound_vol = music_vol = 100;
+        frame_delta = 2;
+    }
+
+    void TearDown() override
+    {
+        GameData = saved_data;
+        key_bindings = saved_bindings;
+        destroy_bitmap(marker);
+        sound_on = music_on = -1;
+        sound_vol = music_vol = 100;
+        frame_delta = 1;
+        ScreenTest::TearDown();
+    }
+};
+
+static int row_y(int row) { return 33 + 48 * row; }
+
+TEST_F(Options, EachRowAnswersItsKeys)
+{
+    struct Case {
+        int row, scancode;
+        int sound_on_before, music_on_before;
+        float sound_vol_before, music_vol_before;
+        int result, sound_on_after, music_on_after;
+        float sound_vol_after, music_vol_after;
+    };
+    // frame_delta is 2: a volume key moves a volume by 2 x 2.
+    const Case cases[] = {
+        // The switches: Enter, Right and Left all toggle; -1 and 0 swap, any other "on" value becomes -1.
+        {0, KEY_ENTER, -1, -1, 100, 100, -1, 0, -1, 100, 100},
+        {0, KEY_RIGHT, 0, -1, 100, 100, -1, -1, -1, 100, 100},
+        {0, KEY_LEFT, 1, 0, 100, 100, -1, -1, 0, 100, 100},
+        {2, KEY_ENTER, -1, -1, 100, 100, -1, -1, 0, 100, 100},
+        {2, KEY_RIGHT, -1, 7, 100, 100, -1, -1, -1, 100, 100},
+        {2, KEY_LEFT, 0, 0, 100, 100, -1, 0, -1, 100, 100},
+        // The volumes: Enter and Right raise, Left lowers, each within 0 .. 255.
+        {1, KEY_ENTER, -1, -1, 100, 100, -1, -1, -1, 104, 100},
+        {1, KEY_RIGHT, -1, -1, 100, 100, -1, -1, -1, 104, 100},
+        {1, KEY_LEFT, -1, -1, 100, 100, -1, -1, -1, 96, 100},
+        {1, KEY_RIGHT, -1, -1, 253, 100, -1, -1, -1, 255, 100},
+        {1, KEY_LEFT, -1, -1, 2.5f, 100, -1, -1, -1, 0, 100},
+        {1, KEY_LEFT, 0, 0, 100, 100, -1, 0, 0, 96, 100},   // a switched-off channel's volume still moves
+        {3, KEY_ENTER, -1, -1, 100, 100, -1, -1, -1, 100, 104},
+        {3, KEY_RIGHT, -1, -1, 100, 254, -1, -1, -1, 100, 255},
+        {3, KEY_LEFT, -1, -1, 100, 100, -1, -1, -1, 100, 96},
+        {3, KEY_LEFT, -1, -1, 100, 3, -1, -1, -1, 100, 0},
+        // Left and Right do nothing on "Customize keys" and "Return to menu"; Enter on the last returns.
+        {4, KEY_LEFT, -1, -1, 100, 100, -1, -1, -1, 100, 100},
+        {4, KEY_RIGHT, -1, -1, 100, 100, -1, -1, -1, 100, 100},
+        {5, KEY_LEFT, -1, -1, 100, 100, -1, -1, -1, 100, 100},
+        {5, KEY_RIGHT, -1, -1, 100, 100, -1, -1, -1, 100, 100},
+        {5, KEY_ENTER, -1, -1, 100, 100, 1, -1, -1, 100, 100},
+        // Escape returns from any row; keys without a rule do nothing.
+        {0, KEY_ESC, -1, -1, 100, 100, 1, -1, -1, 100, 100},
+        {3, KEY_ESC, -1, -1, 100, 100, 1, -1, -1, 100, 100},
+        {4, KEY_ESC, -1, -1, 100, 100, 1, -1, -1, 100, 100},
+        {0, KEY_SPACE, -1, -1, 100, 100, -1, -1, -1, 100, 100},
+        {1, KEY_ENTER_PAD, -1, -1, 100, 100, -1, -1, -1, 100, 100},
+        {2, KEY_UP, -1, -1, 100, 100, -1, -1, -1, 100, 100},
+    };
+    for (const Case &c : cases) {
+        sound_on = c.sound_on_before;
+        music_on = c.music_on_before;
+        sound_vol = c.sound_vol_before;
+        music_vol = c.music_vol_before;
+        SCOPED_TRACE(testing::Message() << "row " << c.row << " key " << c.scancode);
+        EXPECT_EQ(handle_option_key(c.row, c.scancode, scripted_backdrop), c.result);
+        EXPECT_EQ(sound_on, c.sound_on_after);
+        EXPECT_EQ(music_on, c.music_on_after);
+        EXPECT_FLOAT_EQ(sound_vol, c.sound_vol_after);
+        EXPECT_FLOAT_EQ(music_vol, c.music_vol_after);
+    }
+    EXPECT_EQ(frames_drawn, 0);   // none of these opened another screen
+}
+
+TEST_F(Options, EnterOnCustomizeKeysOpensItOverTheSameBackdrop)
+{
+    frame_script = [step = 0](int) mutable {
+        const int answers[] = {KEY_1, KEY_2, KEY_3, KEY_4, KEY_5, KEY_6, KEY_Y};
+        if (step < 7)
+            feed_key(answers[step++]);
+    };
+    EXPECT_EQ(handle_option_key(4, KEY_ENTER, scripted_backdrop), -1);   // back to the options afterwards
+    EXPECT_EQ(frames_drawn, 7);
+    EXPECT_EQ(key_bindings, &bindings);
+    EXPECT_EQ(bindings.max_accel, KEY_1);
+    EXPECT_EQ(bindings.max_lr_accel, KEY_6);
+}
+
+TEST_F(Options, TheScreenShowsTheRowsValuesAndMarker)
+{
+    sound_on = 1;   // as read from a settings file: "On"
+    sound_vol = 0;
+    music_vol = 255;
+    // A backdrop finds the previous frame on screen. A key fed in frame f is read after it, so frame f + 2
+    // is the first to find the key's effect: the checks and keys go on every other frame.
+    struct Step { int key; int marker_row; const char *sound, *sound_volume, *music, *music_volume; };
+    const Step steps[] = {
+        {KEY_UP,    0, "On",  "0%", "On",  "100%"},   // Up on the first row stays there
+        {KEY_ENTER, 0, "On",  "0%", "On",  "100%"},   // 1 becomes -1, still "On"
+        {KEY_LEFT,  0, "On",  "0%", "On",  "100%"},   // -1 becomes 0
+        {KEY_DOWN,  0, "Off", "0%", "On",  "100%"},
+        {KEY_LEFT,  1, "Off", "0%", "On",  "100%"},   // stays at 0%
+        {KEY_RIGHT, 1, "Off", "0%", "On",  "100%"},   // 0 + 2 x 2 = 4, shown as 2%
+        {KEY_DOWN,  1, "Off", "2%", "On",  "100%"},
+        {KEY_RIGHT, 2, "Off", "2%", "On",  "100%"},
+        {KEY_DOWN,  2, "Off", "2%", "Off", "100%"},
+        {KEY_RIGHT, 3, "Off", "2%", "Off", "100%"},   // stays at 100%
+        {KEY_LEFT,  3, "Off", "2%", "Off", "100%"},   // 251, shown as 98%
+        {KEY_DOWN,  3, "Off", "2%", "Off", "98%"},
+        {KEY_DOWN,  4, "Off", "2%", "Off", "98%"},
+        {KEY_DOWN,  5, "Off", "2%", "Off", "98%"},    // Down on the last row stays there
+        {KEY_ENTER, 5, "Off", "2%", "Off", "98%"},
+    };
+    const char *labels[] = {"Sound", "Sound Volume", "Music", "Music Volume", "Customize keys", "Return to menu"};
+    int checked = 0;
+    frame_script = [&](int frame) {
+        if (frame % 2 == 0 || checked >= (int)(sizeof steps / sizeof steps[0]))
+            return;
+        const Step &step = steps[checked++];
+        SCOPED_TRACE(testing::Message() << "step " << checked - 1);
+        EXPECT_TRUE(shows_text(screen, font, "Options", 320 - 28, 10, 15));
+        for (int row = 0; row < OPTION_ROWS; row++)
+            EXPECT_TRUE(shows_text(screen, font, labels[row], 64, row_y(row), 15)) << labels[row];
+        const char *values[] = {step.sound, step.sound_volume, step.music, step.music_volume};
+        for (int row = 0; row < 4; row++)
+            EXPECT_TRUE(shows_text(screen, font, values[row], 320, row_y(row), 15)) << values[row];
+        for (int row = 0; row < OPTION_ROWS; row++)
+            EXPECT_EQ(getpixel(screen, 0, row_y(row) - 8) == MARKER_COLOUR, row == step.marker_row) << row;
+        feed_key(step.key);
+    };
+    options_screen(scripted_backdrop);
+    EXPECT_EQ(checked, 15);
+    EXPECT_EQ(sound_on, 0);
+    EXPECT_EQ(music_on, 0);
+    EXPECT_FLOAT_EQ(sound_vol, 4);
+    EXPECT_FLOAT_EQ(music_vol, 251);
+}
+
+TEST_F(Options, EscapeLeavesFromAnyRowAndEachOpeningStartsAtTheTop)
+{
+    frame_script = [](int frame) {
+        if (frame == 1) {
+            feed_key(KEY_DOWN);
+            feed_key(KEY_DOWN);   // typed ahead: dropped
+        } else if (frame == 3) {
+            EXPECT_EQ(getpixel(screen, 0, row_y(1) - 8), MARKER_COLOUR);
+            feed_key(KEY_DOWN);
+        } else if (frame == 5 || frame == 7) {
+            feed_key(KEY_DOWN);
+        } else if (frame == 9) {
+            EXPECT_EQ(getpixel(screen, 0, row_y(4) - 8), MARKER_COLOUR);
+            feed_key(KEY_ESC);   // on "Customize keys": leaves without opening it
+        }
+    };
+    options_screen(scripted_backdrop);
+    EXPECT_EQ(frames_drawn, 10);
+
+    frames_drawn = 0;
+    frame_script = [](int frame) {
+        if (frame == 1) {
+            EXPECT_EQ(getpixel(screen, 0, row_y(0) - 8), MARKER_COLOUR);
+            EXPECT_NE(getpixel(screen, 0, row_y(4) - 8), MARKER_COLOUR);
+            feed_key(KEY_ESC);
+        }
+    };
+    options_screen(scripted_backdrop);
+    EXPECT_EQ(frames_drawn, 2);
+}
