@@ -149,30 +149,20 @@ static void draw_key_rows(const int *working)
     }
 }
 
-static void show_frame()
-{
-    blit(back_buffer, screen, 0, 0, 0, 0, back_buffer->w, back_buffer->h);
-}
-
-static void draw_question_frame(const int *working, int asked, Backdrop backdrop)
-{
-    clear_bitmap(back_buffer);
-    backdrop();
-    draw_key_rows(working);
-    // Text has no background, so the asked prompt drawn again shows only in the highlight colour.
-    textprintf_ex(back_buffer, font, back_buffer->w / 5, row_y(asked), ASKED_COLOUR, -1,
-                  "Press the key for: %s", action_names[asked]);
-    show_frame();
-}
-
-static void draw_confirmation_frame(const int *working, Backdrop backdrop)
+// One frame: the six rows, then the asked row again in the highlight colour (text has no background,
+// so it shows only in that colour), or the question once all six are answered (asked == ACTION_COUNT).
+static void draw_keys_frame(const int *working, int asked, Backdrop backdrop)
 {
     const int w = back_buffer->w, h = back_buffer->h;
     clear_bitmap(back_buffer);
     backdrop();
     draw_key_rows(working);
-    textout_centre_ex(back_buffer, font, "Are keys okay?  (Y/N)", w / 2, h - h / 5, ASKED_COLOUR, -1);
-    show_frame();
+    if (asked < ACTION_COUNT)
+        textprintf_ex(back_buffer, font, w / 5, row_y(asked), ASKED_COLOUR, -1, "Press the key for: %s",
+                      action_names[asked]);
+    else
+        textout_centre_ex(back_buffer, font, "Are keys okay?  (Y/N)", w / 2, h - h / 5, ASKED_COLOUR, -1);
+    blit(back_buffer, screen, 0, 0, 0, 0, w, h);
 }
 
 void customize_keys(KeyBindings *bindings, Backdrop backdrop)
@@ -185,16 +175,16 @@ void customize_keys(KeyBindings *bindings, Backdrop backdrop)
         clear_keybuf();
         for (int asked = 0; asked < ACTION_COUNT; asked++) {
             while (!keypressed())
-                draw_question_frame(working, asked, backdrop);
+                draw_keys_frame(working, asked, backdrop);
             working[asked] = readkey() >> 8;
             // The name shows at once on the frame still on screen.
             textout_ex(back_buffer, font, key_name(working[asked]), name_x(), row_y(asked), TEXT_COLOUR,
                        -1);
-            show_frame();
+            blit(back_buffer, screen, 0, 0, 0, 0, back_buffer->w, back_buffer->h);
             clear_keybuf();   // one press answers one question
         }
         while (!keypressed())
-            draw_confirmation_frame(working, backdrop);
+            draw_keys_frame(working, ACTION_COUNT, backdrop);
         if ((readkey() >> 8) == KEY_Y)
             break;
     }
