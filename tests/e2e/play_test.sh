@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # One game on the real program: the difficulty menu, flight, Alt+Enter, the pause menu over the live
-# scene, "End Game" back to the main menu, and the saved-game flag a new game leaves in the settings.
+# scene, "Quit" then "No", "End Game" back to the main menu, and the saved-game flag a new game leaves
+# in the settings.
 source "$(dirname "$0")/lib.sh" "$@"
 
 # What the game shows, taken from the display: its 640 x 480 window (full screen, the window is
@@ -64,6 +65,13 @@ sleep 0.3
 game_picture pause.png
 check "the pause menu shows its texts" [ "$(white_pixels pause.png)" -gt 500 ]
 check "the pause menu's backdrop is the game scene" [ "$(pixel_rgb pause.png 630 300)" = "$strip" ]
+
+# Escape in the pause menu chooses "Quit"; "No" to "Really Quit?" comes back to the pause menu, not
+# to the game (the steps below only work from the pause menu).
+press Escape Down Return
+game_picture unquit.png
+check "Quit then No shows the pause menu again" [ "$(white_pixels unquit.png)" -gt 500 ]
+check "the pause menu is still over the game scene" [ "$(pixel_rgb unquit.png 630 300)" = "$strip" ]
 
 # "End Game" then "No" stays in the pause menu; "End Game" then "Yes" returns to the main menu.
 press Down Down Down Return   # "End Game"

@@ -2,6 +2,7 @@
 #include "game/play_fixture.h"
 
 #include <cmath>
+#include <unistd.h>
 #include <vector>
 
 using FlightTest = PlayTest;
@@ -260,4 +261,26 @@ TEST_F(FlightTest, VolumeKeysWorkInEveryState)
     update_flight();
     EXPECT_FLOAT_EQ(sound_vol, 100.0f);
     EXPECT_FLOAT_EQ(music_vol, 99.0f);
+}
+
+// With neither mode to be had (no display at all here), Alt+Enter ends the program with the message
+// for the mode it was after, rather than drawing on a screen that is gone. AltGr serves as Alt.
+TEST_F(FlightTest, DisplaySwitchWithNoModeLeftIsFatal)
+{
+    struct Case { int alt, state, fullscreen_before; const char *message; };
+    static const Case cases[] = {
+        {KEY_ALT, flying, -1, "funky bug setting a windowed mode :\\\\"},
+        {KEY_ALTGR, destroyed, -1, "funky bug setting a windowed mode :\\\\"},
+        {KEY_ALT, level_complete, 0, "funky bug setting a fullscreen mode :\\\\"},
+    };
+    for (const Case &c : cases) {
+        release_all_keys();
+        key[c.alt] = 1;
+        key[KEY_ENTER] = 1;
+        ship_state = c.state;
+        fullscreen = c.fullscreen_before;
+        // The display-less message box writes to stdout, which the death test does not read.
+        EXPECT_EXIT({ fflush(stdout); dup2(2, 1); update_flight(); }, testing::ExitedWithCode(1), c.message)
+            << "state " << c.state;
+    }
 }

@@ -455,3 +455,24 @@ TEST_F(MotionTest, DestroyAtFrameDeltaZeroStartsNoParticles)
     EXPECT_EQ(filled_particle_slots(), 0);
     EXPECT_EQ(crash_count, 1);
 }
+
+// The wreck takes the first random numbers, three per piece in the order direction, angle, spin;
+// then one for the explosion's pitch and one per burst: 8 x 3 + 1 + 128 in all (at frame_delta 0 the
+// bursts start no particles, so they draw nothing else).
+TEST_F(MotionTest, DestroyShipDrawsItsRandomNumbersInOrder)
+{
+    enum { DRAWS = DEBRIS_COUNT * 3 + 1 + 128 };
+    int draws[DRAWS + 1];
+    srand(4242);
+    for (int &d : draws)
+        d = rand();
+    srand(4242);
+    frame_delta = 0;
+    destroy_ship();
+    for (int i = 0; i < DEBRIS_COUNT; i++) {
+        EXPECT_EQ(debris[i].direction, (float)(draws[3 * i] % 256)) << "piece " << i;
+        EXPECT_EQ(debris[i].angle, (float)(draws[3 * i + 1] % 256)) << "piece " << i;
+        EXPECT_EQ(debris[i].spin, (draws[3 * i + 2] % 256) * 0.03125f - 4) << "piece " << i;
+    }
+    EXPECT_EQ(rand(), draws[DRAWS]);
+}
