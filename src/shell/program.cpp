@@ -40,6 +40,13 @@ static int try_depths(int card, int width, int height)
     return 0;
 }
 
+[[noreturn]] static void no_graphics_driver()
+{
+    allegro_message("Sorry, no suitable GFX driver could be found :-\\");
+    allegro_exit();
+    exit(1);
+}
+
 void select_graphics_mode(int card, int width, int height)
 {
     if (try_depths(card, width, height))
@@ -49,9 +56,7 @@ void select_graphics_mode(int card, int width, int height)
         fullscreen = 0;
         return;
     }
-    allegro_message("Sorry, no suitable GFX driver could be found :-\\");
-    allegro_exit();
-    exit(1);
+    no_graphics_driver();
 }
 
 void fatal_error(const char *message)
@@ -99,7 +104,9 @@ void quit_program(Backdrop backdrop)
 
 void start_up()
 {
-    allegro_init();
+    // No system driver (no display to open) leaves nothing to set a mode on; the message goes to stdout.
+    if (allegro_init() != 0)
+        no_graphics_driver();
 
     char title[64];
     snprintf(title, sizeof title, "Vorlake %s", VERSION_TEXT);

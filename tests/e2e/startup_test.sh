@@ -3,6 +3,13 @@
 source "$(dirname "$0")/lib.sh" "$@"
 TOOLS=$(cd "$(dirname "$0")/../../tools" && pwd)
 
+# No display: the library comes up without a system driver; the mode message goes to stdout, status 1.
+# (setsid: no controlling terminal, so the console driver cannot take this one over either.)
+env -u DISPLAY timeout 20 setsid --wait ./vorlake < /dev/null > nodisplay.out 2>&1
+status=$?
+check "no display ends with status 1" [ "$status" = 1 ]
+check "no display prints the mode message" grep -qF 'Sorry, no suitable GFX driver could be found :-\' nodisplay.out
+
 # No data file: the message and status 1, before any menu.
 mv data.dat data.saved
 start_game
@@ -54,4 +61,20 @@ done
 check "defaults stored: volume 100, level 1, difficulty 1" \
   [ "$(setting sound sound_vol)/$(setting etc l)/$(setting etc d)" = "100/1/1" ]
 check "no message box on a normal run" [ -z "$(messages)" ]
+
+# No full-screen mode at any depth (the settings name a full-screen driver this display lacks): the game
+# opens a 640 x 480 window instead and runs as usual.
+rm -f VORL*.pcx
+printf '[graphics]\ngfx_card = DGA2\n' > vorlake.ini
+start_game
+reach_main_menu
+press F12
+sleep 0.5
+in_a_window() { xwininfo -root -tree | grep -q '"Vorlake[^"]*".* 640x480+'; }
+check "without full screen the game runs in a 640 x 480 window" in_a_window
+check "the windowed menu answers F12" [ -f VORL0000.pcx ]
+press Escape Return   # "Really Quit?" "Yes"
+wait_exit 15
+check "the windowed game quits with status 0" [ "$EXIT_STATUS" = 0 ]
+check "no message box for the windowed start" [ -z "$(messages)" ]
 finish
