@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # One game on the real program: the difficulty menu, flight, Alt+Enter, the pause menu over the live
-# scene, "Quit" then "No", "End Game" back to the main menu, and the saved-game flag a new game leaves
-# in the settings.
+# scene, "Quit" then "No", "Get Blowed Up", "End Game" back to the main menu, and the saved-game slot
+# a new game leaves in the settings.
 source "$(dirname "$0")/lib.sh" "$@"
 
 # What the game shows, taken from the display: its 640 x 480 window (full screen, the window is
@@ -73,6 +73,13 @@ game_picture unquit.png
 check "Quit then No shows the pause menu again" [ "$(white_pixels unquit.png)" -gt 500 ]
 check "the pause menu is still over the game scene" [ "$(pixel_rgb unquit.png 630 300)" = "$strip" ]
 
+# "Get Blowed Up" wrecks the ship and goes back to the game: a crash, counted in the saved slot.
+press Down Return
+sleep 0.5
+check "the game runs on after the ship is blown up" game_running
+hold Escape 0.2
+sleep 0.3
+
 # "End Game" then "No" stays in the pause menu; "End Game" then "Yes" returns to the main menu.
 press Down Down Down Return   # "End Game"
 press Down Return             # "No"
@@ -90,5 +97,7 @@ check "Quit from the main menu, then Yes, exits with status 0" [ "$EXIT_STATUS" 
 check "a new game leaves c = -1 in the settings" [ "$(setting etc c)" = "-1" ]
 check "the chosen difficulty is saved (d = 1)" [ "$(setting etc d)" = "1" ]
 check "the saved level is still 1" [ "$(setting etc l)" = "1" ]
+# Crashes: the thrust above carries the ship on into the cave roof, and "Get Blowed Up" adds one.
+check "both crashes are saved (x = 2)" [ "$(setting etc x)" = "2" ]
 check "no message box" [ -z "$(messages)" ]
 finish
