@@ -69,24 +69,37 @@ TEST(Settings, KeyCodesOutsideTheKeyArrayFallBackToTheDefault)
 
 TEST(Settings, VolumeChangesScaleWithFrameTimeAndStayInRange)
 {
-    struct Case { float sound, music, delta, sound_rate, music_rate, sound_after, music_after; };
-    const Case cases[] = {
-        {100, 100, 1.0f, -0.5f, 0.5f, 99.5f, 100.5f},
-        {100, 100, 100.0f, -0.5f, 0.5f, 50, 150},     // one second of F3 and F8
-        {10, 250, 100.0f, -0.5f, 0.5f, 0, 255},       // clamped at both ends
-        {300, -20, 0.0f, 0, 0, 255, 0},               // out-of-range values read from the file
-        {100, 100, 0.0f, 5, 5, 100, 100},             // a frame of no time changes nothing
+    // digital and midi: what the mixer was given, the volume truncated or 0 for a switched-off channel.
+    struct Case {
+        int sound_on, music_on;
+        float sound, music, delta, sound_rate, music_rate, sound_after, music_after;
+        int digital, midi;
     };
-    sound_on = 0;   // switched off: the volume still changes, only the mixer gets 0
+    const Case cases[] = {
+        {0, -1, 100, 100, 1.0f, -0.5f, 0.5f, 99.5f, 100.5f, 0, 100},   // switched off: only the mixer gets 0
+        {0, -1, 100, 100, 100.0f, -0.5f, 0.5f, 50, 150, 0, 150},       // one second of F3 and F8
+        {0, -1, 10, 250, 100.0f, -0.5f, 0.5f, 0, 255, 0, 255},         // clamped at both ends
+        {0, -1, 300, -20, 0.0f, 0, 0, 255, 0, 0, 0},                   // out-of-range values read from the file
+        {0, -1, 100, 100, 0.0f, 5, 5, 100, 100, 0, 100},               // a frame of no time changes nothing
+        {-1, 0, 99, 7, 1.0f, 0.7f, 0, 99.7f, 7, 99, 0},
+        {1, 1, 20, 30, 2.0f, 0.25f, -0.25f, 20.5f, 29.5f, 20, 29},     // any non-zero switch is on
+    };
     for (const Case &c : cases) {
+        sound_on = c.sound_on;
+        music_on = c.music_on;
         sound_vol = c.sound;
         music_vol = c.music;
         frame_delta = c.delta;
+        set_volume(222, 222);
         change_volume(c.sound_rate, c.music_rate);
         EXPECT_FLOAT_EQ(sound_vol, c.sound_after);
         EXPECT_FLOAT_EQ(music_vol, c.music_after);
+        int digital = -1, midi = -1;
+        get_volume(&digital, &midi);
+        EXPECT_EQ(digital, c.digital) << "from sound " << c.sound;
+        EXPECT_EQ(midi, c.midi) << "from music " << c.music;
     }
-    sound_on = -1;
+    sound_on = music_on = -1;
 }
 
 TEST(Settings, QuitStoresTheSevenKeysWithVolumesTruncated)
