@@ -33,7 +33,7 @@ int move_selection(int selection, int scancode, int count)
 static void draw_menu_frame(Backdrop backdrop, FONT *title_font, const char *title, int item_count,
                             FONT *item_font, const char **items, int selection)
 {
-    const int w = SCREEN_W, h = SCREEN_H;
+    const int w = back_buffer->w, h = back_buffer->h;   // the screen's size
     const int white = makecol(255, 255, 255);
     const int title_height = text_height(title_font);
     const int item_height = text_height(item_font);

@@ -14,14 +14,14 @@ void draw_title_backdrop()
     animate_transition_stars(transition_stars);
     BITMAP *picture = (BITMAP *)GameData[DATA_TITLE].dat;
     draw_sprite(back_buffer, picture, back_buffer->w / 2 - picture->w / 2, back_buffer->h / 2 - picture->h / 2);
-    textout_ex(back_buffer, font, VERSION_TEXT, 3, SCREEN_H - 10, 15, -1);
-    textout_right_ex(back_buffer, font, MAKER_LINE, SCREEN_W, SCREEN_H - 10, 15, -1);
+    textout_ex(back_buffer, font, VERSION_TEXT, 3, back_buffer->h - 10, 15, -1);
+    textout_right_ex(back_buffer, font, MAKER_LINE, back_buffer->w, back_buffer->h - 10, 15, -1);
 }
 
 // Each phase polls for a key and returns at once: any key skips the whole intro and stays in the buffer.
 void play_intro()
 {
-    const int w = SCREEN_W, h = SCREEN_H;
+    const int w = screen->w, h = screen->h;
     BITMAP *picture = (BITMAP *)GameData[DATA_INTRO].dat;
 
     set_palette((RGB *)GameData[DATA_INTRO_PALETTE].dat);
