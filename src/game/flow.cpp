@@ -209,6 +209,8 @@ void run_game(int mode)
                 run_game_frame();
             outcome = run_pause_menu();
         } while (outcome == BACK_TO_GAME);
+        // The sound step runs only in flight, so a burn that was on when the game ended would go on.
+        stop_thrust_sound();
         if (outcome == END_GAME)
             return;
         mode = NEW_GAME;

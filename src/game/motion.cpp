@@ -174,11 +174,16 @@ static void update_thrust_sound()
     }
     if (thrust_playing && thrust)
         adjust_sample(thrust, 255, pan, thrust_freq, TRUE);
-    if (!thrust_sound_on) {
-        if (thrust)
-            stop_sample(thrust);
-        thrust_playing = 0;
-    }
+    if (!thrust_sound_on)
+        stop_thrust_sound();
+}
+
+void stop_thrust_sound()
+{
+    SAMPLE *thrust = game_sample(DATA_THRUST);
+    if (thrust)
+        stop_sample(thrust);
+    thrust_playing = 0;
 }
 
 void update_ship()

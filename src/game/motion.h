@@ -7,4 +7,5 @@ extern int thrust_playing;        // the looping thrust sample is on
 
 void update_ship();               // second step of every game frame
 void destroy_ship();
+void stop_thrust_sound();         // also when a game ends, so no engine roars over the main menu
 int ship_pan();                   // the ship's screen position as a sample pan, 0..255

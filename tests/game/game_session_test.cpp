@@ -1,0 +1,101 @@
+// A whole game driven without a display: keys fed through the keyboard hooks into the real menus,
+// the game loop left at once through a held Escape, and the pause menu's way back to the main menu.
+#include "game/play_fixture.h"
+
+#include <cstdlib>
+
+#include "fx/stars.h"
+#include "game/flow.h"
+#include "game/motion.h"
+#include "shell/settings.h"
+
+// The screens empty the key buffer before each key they wait for, so the fed keys arrive one at a
+// time, each after the screen has asked a few times in vain (that is, drawn a few frames).
+static int fed[64];
+static int fed_head, fed_tail, fed_quiet_asks;
+static bool fed_key_arrived;
+static int fed_keypressed()
+{
+    if (!fed_key_arrived && fed_head != fed_tail && ++fed_quiet_asks > 3) {
+        fed_key_arrived = true;
+        fed_quiet_asks = 0;
+    }
+    return fed_key_arrived ? -1 : 0;
+}
+static int fed_readkey()
+{
+    if (!fed_key_arrived)
+        return 0;
+    fed_key_arrived = false;
+    return fed[fed_head++ % 64];
+}
+static void feed(int scancode) { fed[fed_tail++ % 64] = scancode << 8; }
+
+class GameSessionTest : public GameFolderTest {
+protected:
+    BITMAP *saved_back_buffer = nullptr, *saved_screen = nullptr;
+    TransitionStar *saved_stars = nullptr;
+
+    void SetUp() override
+    {
+        GameFolderTest::SetUp();
+        install_keyboard_hooks(fed_keypressed, fed_readkey);
+        fed_head = fed_tail = fed_quiet_asks = 0;
+        fed_key_arrived = false;
+        saved_back_buffer = back_buffer;
+        saved_screen = screen;
+        saved_stars = transition_stars;
+        back_buffer = create_bitmap(640, 480);
+        screen = create_bitmap(640, 480);
+        transition_stars = (TransitionStar *)calloc(TRANSITION_STAR_COUNT, sizeof(TransitionStar));
+    }
+
+    void TearDown() override
+    {
+        key[KEY_ESC] = 0;
+        free(transition_stars);
+        transition_stars = saved_stars;
+        destroy_bitmap(back_buffer);
+        destroy_bitmap(screen);
+        back_buffer = saved_back_buffer;
+        screen = saved_screen;
+        fed_head = fed_tail = 0;
+        GameFolderTest::TearDown();
+    }
+};
+
+TEST_F(GameSessionTest, EndingAGameStopsTheEngineSoundAndMarksTheSlot)
+{
+    saved_level = 5;
+    saved_crash_count = 4;
+    thrust_playing = -1;        // the engine was burning when Escape opened the pause menu
+    key[KEY_ESC] = 1;           // held: the game loop hands over to the pause menu at once
+    feed(KEY_DOWN);             // "Average"
+    feed(KEY_ENTER);
+    feed(KEY_DOWN);             // "End Game"
+    feed(KEY_DOWN);
+    feed(KEY_DOWN);
+    feed(KEY_ENTER);
+    feed(KEY_ENTER);            // "Yes"
+    run_game(NEW_GAME);
+
+    EXPECT_EQ(fed_head, fed_tail) << "every fed key was read";
+    EXPECT_EQ(thrust_playing, 0);
+    EXPECT_EQ(difficulty, AVERAGE);
+    EXPECT_EQ(saved_difficulty, AVERAGE);
+    EXPECT_EQ(get_config_int("etc", "c", 0), -1);
+    EXPECT_EQ(current_level, 1);
+    EXPECT_EQ(saved_level, 5);          // a new game keeps the slot's level and crashes
+    EXPECT_EQ(saved_crash_count, 4);
+    EXPECT_EQ(ship_state, flying);
+}
+
+TEST_F(GameSessionTest, CancellingTheDifficultyReturnsWithoutStartingAGame)
+{
+    Level *before = active_level;
+    feed(KEY_ESC);
+    run_game(NEW_GAME);
+    EXPECT_EQ(fed_head, fed_tail);
+    EXPECT_EQ(active_level, before);
+    EXPECT_EQ(get_config_int("etc", "c", 0), 0);
+}
