@@ -335,6 +335,18 @@ static int rock_tile(int layer, int col, int row)
     return TILE_ROCK + mask;
 }
 
+// The cave is cut into solid rock: every walking cell beyond the map is rock, so the view never shows
+// open space behind a cave wall, and no opening at the map's edge leads out of the level.
+static void fill_rock_beyond_the_map()
+{
+    const SourceLayer &source = layers[WALKING];
+    int last_row = source.row + static_cast<int>(source.rows.size());
+    for (int row = 0; row < GRID; row++)
+        for (int col = 0; col < GRID; col++)
+            if (col < source.col || col >= source.col + source.width || row < source.row || row >= last_row)
+                cells[WALKING][row][col] = AUTO_ROCK;
+}
+
 static void choose_tiles(int layer)
 {
     int chosen[GRID][GRID];
@@ -441,8 +453,12 @@ static void write_level(const char *path)
         const SourceLayer &source = layers[layer];
         int y1 = source.row, x1 = source.col;
         int y2 = y1 + static_cast<int>(source.rows.size()), x2 = x1 + source.width;
-        if (!source.present || y1 == y2 || x1 == x2)
+        if (layer == WALKING) {
+            y1 = x1 = 0;
+            y2 = x2 = GRID;
+        } else if (!source.present || y1 == y2 || x1 == x2) {
             y1 = y2 = x1 = x2 = 0;
+        }
         pack_iputw(y1, file);
         pack_iputw(y2, file);
         pack_iputw(x1, file);
@@ -485,6 +501,8 @@ int main(int argc, char **argv)
         if (errors.empty())
             check_start_box(where);
     }
+    if (errors.empty())
+        fill_rock_beyond_the_map();
     for (int layer = 0; layer < LAYER_COUNT && errors.empty(); layer++)
         choose_tiles(layer);
 

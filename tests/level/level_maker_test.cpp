@@ -73,11 +73,18 @@ TEST_F(LevelTest, CompiledSourceReadsBackAsItsCells)
     };
     for (const Cell &cell : cells)
         EXPECT_EQ(walking->rows[cell.row][cell.col], cell.tile) << cell.col << "," << cell.row;
-    long inside = 0;
-    for (int row = 1; row <= 6; row++)
-        for (int col = 2; col <= 13; col++)
-            inside += walking->rows[row][col];
-    EXPECT_EQ(layer_sum(walking), inside);   // nothing outside the map's rectangle
+    // The cave is cut into rock: every walking cell beyond the map's rectangle is enclosed rock.
+    int open_beyond = 0;
+    for (int row = 0; row < LEVEL_SIZE; row++)
+        for (int col = 0; col < LEVEL_SIZE; col++) {
+            bool in_map = row >= 1 && row <= 6 && col >= 2 && col <= 13;
+            int tile = walking->rows[row][col];
+            bool enclosed_rock = tile == TILE_ROCK + 15 ||
+                                 (tile >= TILE_ROCK_INNER_VARIANT &&
+                                  tile < TILE_ROCK_INNER_VARIANT + TILE_ROCK_INNER_VARIANTS);
+            open_beyond += !in_map && !enclosed_rock;
+        }
+    EXPECT_EQ(open_beyond, 0);
 
     Layer *background = active_level->background;
     EXPECT_GE(background->rows[0][0], TILE_BACK_WALL);
