@@ -3,6 +3,7 @@
 
 #include <allegro.h>
 #include <array>
+#include <cstdio>
 
 #include "shell/program.h"
 
@@ -140,11 +141,19 @@ const char *key_name(int code)
 static int row_y(int row) { return back_buffer->h / 5 + 10 * row; }
 static int name_x() { return back_buffer->w - back_buffer->w / 5; }
 
+// Formatted here: textprintf_ex allocates on every call, and the screen redraws without pause.
+static char prompt_text[64];
+
+static void draw_prompt(int row, int colour)
+{
+    snprintf(prompt_text, sizeof prompt_text, "Press the key for: %s", action_names[row]);
+    textout_ex(back_buffer, font, prompt_text, back_buffer->w / 5, row_y(row), colour, -1);
+}
+
 static void draw_key_rows(const int *working)
 {
     for (int row = 0; row < ACTION_COUNT; row++) {
-        textprintf_ex(back_buffer, font, back_buffer->w / 5, row_y(row), TEXT_COLOUR, -1,
-                      "Press the key for: %s", action_names[row]);
+        draw_prompt(row, TEXT_COLOUR);
         textout_ex(back_buffer, font, key_name(working[row]), name_x(), row_y(row), TEXT_COLOUR, -1);
     }
 }
@@ -158,8 +167,7 @@ static void draw_keys_frame(const int *working, int asked, Backdrop backdrop)
     backdrop();
     draw_key_rows(working);
     if (asked < ACTION_COUNT)
-        textprintf_ex(back_buffer, font, w / 5, row_y(asked), ASKED_COLOUR, -1, "Press the key for: %s",
-                      action_names[asked]);
+        draw_prompt(asked, ASKED_COLOUR);
     else
         textout_centre_ex(back_buffer, font, "Are keys okay?  (Y/N)", w / 2, h - h / 5, ASKED_COLOUR, -1);
     blit(back_buffer, screen, 0, 0, 0, 0, w, h);

@@ -2,6 +2,7 @@
 #include "ui/options.h"
 
 #include <allegro.h>
+#include <cstdio>
 
 #include "render/screenshot.h"
 #include "shell/clock.h"
@@ -63,6 +64,15 @@ int handle_option_key(int row, int scancode, Backdrop backdrop)
 // Row text sits 25 pixels under the title's height, one row every 48 pixels; the marker 8 above it.
 static int row_y(int top, int row) { return top + 25 + ROW_SPACING * row; }
 
+// Formatted here: textprintf_ex allocates on every call, and the screen redraws without pause.
+static char volume_text[16];
+
+static void draw_volume(FONT *row_font, int x, int y, float volume)
+{
+    snprintf(volume_text, sizeof volume_text, "%0.0f%%", volume * VOLUME_TO_PERCENT);
+    textout_ex(back_buffer, row_font, volume_text, x, y, TEXT_COLOUR, -1);
+}
+
 static void draw_options_frame(int selection, Backdrop backdrop)
 {
     FONT *title_font = (FONT *)GameData[DATA_TITLE_FONT].dat;
@@ -79,11 +89,9 @@ static void draw_options_frame(int selection, Backdrop backdrop)
     draw_sprite(back_buffer, (BITMAP *)GameData[DATA_MARKER].dat, 0, row_y(top, selection) - 8);
 
     textout_ex(back_buffer, row_font, sound_on ? "On" : "Off", w / 2, row_y(top, 0), TEXT_COLOUR, -1);
-    textprintf_ex(back_buffer, row_font, w / 2, row_y(top, 1), TEXT_COLOUR, -1, "%0.0f%%",
-                  sound_vol * VOLUME_TO_PERCENT);
+    draw_volume(row_font, w / 2, row_y(top, 1), sound_vol);
     textout_ex(back_buffer, row_font, music_on ? "On" : "Off", w / 2, row_y(top, 2), TEXT_COLOUR, -1);
-    textprintf_ex(back_buffer, row_font, w / 2, row_y(top, 3), TEXT_COLOUR, -1, "%0.0f%%",
-                  music_vol * VOLUME_TO_PERCENT);
+    draw_volume(row_font, w / 2, row_y(top, 3), music_vol);
 
     blit(back_buffer, screen, 0, 0, 0, 0, w, back_buffer->h);
 }

@@ -1,47 +1,76 @@
-// No game frame allocates memory: many frames of every state, with emission, under a counting allocator.
+// No game frame allocates memory: many frames of every state, with emission, under a counting allocator;
+// nor do the frames the options, key and credits screens redraw while they wait for a key.
+#include "render/allocation_counter.h"
 #include "render/scene_fixture.h"
+#include "ui/credits.h"
+#include "ui/keys.h"
+#include "ui/options.h"
+#include "ui/screen_fixture.h"
 
 #include <cstdlib>
+#include <functional>
+#include <vector>
 
-// The program's malloc family, counted while a frame runs and otherwise passed straight to the C library.
+// The program's malloc family, counted while a test asks and otherwise passed straight to the C library.
 extern "C" void *__libc_malloc(size_t size);
 extern "C" void *__libc_calloc(size_t count, size_t size);
 extern "C" void *__libc_realloc(void *block, size_t size);
+extern "C" void __libc_free(void *block);
 
-static volatile bool counting_allocations = false;
-static volatile int allocations = 0;
+volatile bool counting_allocations = false;
+volatile int allocations = 0;
+volatile int releases = 0;
 
 extern "C" void *malloc(size_t size)
 {
-    if (counting_allocations)
+    void *block = __libc_malloc(size);
+    if (counting_allocations && block)
         allocations = allocations + 1;
-    return __libc_malloc(size);
+    return block;
 }
 
 extern "C" void *calloc(size_t count, size_t size)
 {
-    if (counting_allocations)
+    void *block = __libc_calloc(count, size);
+    if (counting_allocations && block)
         allocations = allocations + 1;
-    return __libc_calloc(count, size);
+    return block;
 }
 
+// A resized block counts as one taken and one given back; realloc to size 0 only gives one back.
 extern "C" void *realloc(void *block, size_t size)
 {
-    if (counting_allocations)
-        allocations = allocations + 1;
-    return __libc_realloc(block, size);
+    void *moved = __libc_realloc(block, size);
+    if (counting_allocations) {
+        if (moved)
+            allocations = allocations + 1;
+        if (block)
+            releases = releases + 1;
+    }
+    return moved;
+}
+
+extern "C" void free(void *block)
+{
+    if (counting_allocations && block)
+        releases = releases + 1;
+    __libc_free(block);
 }
 
 using FrameAllocationTest = SceneTest;
 
-TEST_F(FrameAllocationTest, TheCounterSeesAllocations)
+TEST_F(FrameAllocationTest, TheCounterSeesAllocationsAndReleases)
 {
     counting_allocations = true;
     allocations = 0;
+    releases = 0;
     BITMAP *bitmap = create_bitmap(4, 4);
-    counting_allocations = false;
+    const int taken = allocations, given_back_early = releases;
     destroy_bitmap(bitmap);
-    EXPECT_GT(allocations, 0);
+    counting_allocations = false;
+    EXPECT_GT(taken, 0);
+    EXPECT_EQ(given_back_early, 0);
+    EXPECT_EQ(releases, taken) << "a bitmap gives back every block it took";
 }
 
 TEST_F(FrameAllocationTest, FramesOfEveryStateAllocateNothing)
@@ -70,4 +99,68 @@ TEST_F(FrameAllocationTest, FramesOfEveryStateAllocateNothing)
     }
     counting_allocations = false;
     EXPECT_EQ(allocations, 0);
+}
+
+// The screens' own needs: both fonts the library's, a plain selection marker, a clock the test moves.
+class ScreenFrameAllocationTest : public ScreenTest {
+protected:
+    DATAFILE data[DATA_ENTRY_COUNT + 1] = {};
+    DATAFILE *saved_data = nullptr;
+    BITMAP *marker = nullptr;
+    int saved_tick_count = 0;
+
+    void SetUp() override
+    {
+        ScreenTest::SetUp();
+        marker = create_bitmap(32, 16);
+        clear_to_color(marker, 40);
+        data[DATA_MARKER].dat = marker;
+        data[DATA_TITLE_FONT].dat = font;
+        data[DATA_ITEM_FONT].dat = font;
+        data[DATA_ENTRY_COUNT].type = DAT_END;
+        saved_data = GameData;
+        GameData = data;
+        saved_tick_count = tick_count;
+        frame_delta = 1;
+    }
+
+    void TearDown() override
+    {
+        counting_allocations = false;
+        GameData = saved_data;
+        destroy_bitmap(marker);
+        tick_count = saved_tick_count;
+        ScreenTest::TearDown();
+    }
+};
+
+TEST_F(ScreenFrameAllocationTest, WaitingScreensRedrawWithoutAllocating)
+{
+    KeyBindings bindings = {KEY_Q, KEY_A, KEY_Z, KEY_LEFT, KEY_RIGHT, KEY_W};
+    struct Screen { const char *name; std::function<void()> open; std::vector<int> leaving_keys; };
+    const Screen screens[] = {
+        {"options", [] { options_screen(scripted_backdrop); }, {KEY_ESC}},
+        {"key customization", [&] { customize_keys(&bindings, scripted_backdrop); },
+         {KEY_B, KEY_C, KEY_D, KEY_E, KEY_F, KEY_G, KEY_Y}},
+        {"credits", [] { show_credits(credits_table, scripted_backdrop); }, {KEY_SPACE}},
+    };
+    for (const Screen &screen_under_test : screens) {
+        frames_drawn = 0;
+        size_t next_key = 0;
+        // Frames 1 to 20 are counted; then one key a frame leads out (the credits' first second is over).
+        frame_script = [&](int frame) {
+            tick_count = tick_count + 100;
+            if (frame == 1) {
+                allocations = 0;
+                counting_allocations = true;
+            } else if (frame == 21) {
+                counting_allocations = false;
+            }
+            if (frame >= 21 && next_key < screen_under_test.leaving_keys.size())
+                feed_key(screen_under_test.leaving_keys[next_key++]);
+        };
+        screen_under_test.open();
+        EXPECT_GE(frames_drawn, 22) << screen_under_test.name;
+        EXPECT_EQ(allocations, 0) << screen_under_test.name;
+    }
 }

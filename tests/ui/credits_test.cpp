@@ -2,10 +2,10 @@
 #include <allegro.h>
 #include <gtest/gtest.h>
 
-#include <malloc.h>
 #include <regex>
 #include <string>
 
+#include "render/allocation_counter.h"
 #include "shell/clock.h"
 #include "ui/credits.h"
 #include "ui/screen_fixture.h"
@@ -192,6 +192,8 @@ TEST_F(Credits, TheTextRisesFromTheBottomEdge)
     EXPECT_EQ(checks, 4);
 }
 
+// Counted block by block: the allocator's own byte totals shift with whatever earlier tests left in its
+// caches, so they cannot tell a leak from a cached block.
 TEST_F(Credits, RepeatedOpeningsDoNotGrowMemory)
 {
     frame_script = [](int frame) {
@@ -205,10 +207,14 @@ TEST_F(Credits, RepeatedOpeningsDoNotGrowMemory)
         clear_keybuf();
     };
     open_and_close();   // anything the first opening sets up once is not growth
-    const size_t in_use = mallinfo2().uordblks;
+    counting_allocations = true;
+    allocations = 0;
+    releases = 0;
     for (int i = 0; i < 200; i++)
         open_and_close();
-    EXPECT_EQ(mallinfo2().uordblks, in_use);
+    counting_allocations = false;
+    EXPECT_GE(allocations, 200 * 20) << "every opening makes the sections' line tables anew";
+    EXPECT_EQ(releases, allocations) << "and every closing gives them all back";
     for (const CreditSection *section = credits_table; section->heading; section++)
         EXPECT_EQ(section->lines, nullptr);
 }
