@@ -53,7 +53,9 @@ static int draw_plus_one_mod(int modulus)
 void emit_particles(ParticleSource *source, int amount, int x, int y, float direction)
 {
     const float a = (float)amount;
-    const float quota = frame_delta * 1.5f * a;
+    // Not rounded to single precision: at fd 0.2 and amount 10 the quota is a hair above 3, so a fourth
+    // particle starts.
+    const double quota = frame_delta * 1.5 * a;
     const int count = pool_size(source);
     int started = 0;
     for (int i = 0; i < count && started < quota; i++) {

@@ -29,6 +29,7 @@ TEST_F(ParticleTest, EmissionStartsOneAndAHalfParticlesPerUnitOfAmountAndFrame)
     const Case cases[] = {
         {5, 1, 8}, {10, 1, 15}, {3, 1, 5}, {2, 1, 3},
         {5, 2, 15}, {4, 0.5f, 3},
+        {10, 0.2f, 4},           // 0.2f x 1.5 x 10 is a little over 3
         {5, 0, 0}, {10, 0, 0},   // the first frame of a game loop
         {0, 1, 0}, {-5, 1, 0},
     };
