@@ -9,6 +9,7 @@
 
 Level *active_level = nullptr;
 BITMAP *tile_bitmaps[TILE_COUNT];
+int past_last_level = 0;
 int level_start_x = 0, level_start_y = 0;
 int tileset_number = 0;
 
@@ -148,10 +149,12 @@ void load_level(int number)
 {
     char name[32];
     trace("Loading the level...");
+    past_last_level = 0;
     snprintf(name, sizeof name, "level%02d.vk", number);
     if (!exists(name)) {
         trace("level not found.\n");
         load_tileset(0);
+        past_last_level = -1;
         return;
     }
     PACKFILE *file = pack_fopen(name, "rp");

@@ -19,6 +19,7 @@ struct Level {
 extern Level *active_level;
 extern BITMAP *tile_bitmaps[TILE_COUNT];
 extern int level_start_x, level_start_y;
+extern int past_last_level;   // -1 when the last load found no level file: every cave is flown
 extern int tileset_number;
 
 Layer *new_layer();

@@ -149,6 +149,7 @@ TEST_F(LevelTest, MissingFileGivesAnEmptyLevelWithTileset0AndTheOldStart)
     write_level_file("level01.vk", LevelBytes().header(64, 96, 1).block(0, 1, 0, 1).byte(3));
     load_level(1);
     ASSERT_TRUE(tile_shows(3, 1, 3));
+    EXPECT_EQ(past_last_level, 0);
     free_level(active_level);
     active_level = new_level();
 
@@ -159,6 +160,7 @@ TEST_F(LevelTest, MissingFileGivesAnEmptyLevelWithTileset0AndTheOldStart)
     for (int slot : {0, 3, 200, 255})
         EXPECT_TRUE(tile_shows(slot, 0, slot)) << slot;
     EXPECT_EQ(layer_sum(active_level->walking), 0);
+    EXPECT_EQ(past_last_level, -1);   // what the scene tells the player: every cave is flown
 }
 
 TEST_F(LevelTest, LevelNumberPicksTheTwoDigitFileName)
