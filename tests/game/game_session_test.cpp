@@ -52,6 +52,7 @@ protected:
 
     void TearDown() override
     {
+        install_keyboard_hooks(nullptr, nullptr);   // later tests use the real key buffer
         key[KEY_ESC] = 0;
         free(transition_stars);
         transition_stars = saved_stars;

@@ -69,6 +69,7 @@ protected:
 
     void TearDown() override
     {
+        install_keyboard_hooks(nullptr, nullptr);   // later tests use the real key buffer
         pop_config_state();
         destroy_bitmap(back_buffer);
         destroy_bitmap(screen);
