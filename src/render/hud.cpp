@@ -9,6 +9,7 @@
 #include "game/flight.h"
 #include "game/flow.h"
 #include "fx/stars.h"
+#include "level/level.h"
 
 // The landing limits of a touchdown, in pixels per 10 ms.
 static const float SAFE_SINK_SPEED = 0.17f;
@@ -54,6 +55,14 @@ void draw_hud()
         FONT *prompt_font = (FONT *)GameData[DATA_ITEM_FONT].dat;
         textout_centre_ex(bmp, prompt_font, "Press any key to continue.", w / 2, h - text_height(prompt_font) - 48,
                           PROMPT_TEXT, -1);
+    }
+
+    // Past the last level file the cave is empty: say so rather than leave the ship falling in silence.
+    if (past_last_level) {
+        FONT *title_font = (FONT *)GameData[DATA_TITLE_FONT].dat;
+        textout_centre_ex(bmp, title_font, "Every cave is flown!", w / 2, h / 3, PROMPT_TEXT, -1);
+        textout_centre_ex(bmp, (FONT *)GameData[DATA_ITEM_FONT].dat, "Press Escape and choose End Game.", w / 2,
+                          h / 3 + text_height(title_font) + 10, PROMPT_TEXT, -1);
     }
 }
 

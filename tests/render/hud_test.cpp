@@ -134,6 +134,31 @@ TEST_F(HudTest, OnlyADestroyedShipGetsThePrompt)
     EXPECT_EQ(pixel(630, 100), GAUGE_STRIP) << "the rest of the HUD as in flight";
 }
 
+TEST_F(HudTest, PastTheLastLevelTheHudSaysEveryCaveIsFlown)
+{
+    past_last_level = 0;
+    draw_hud();
+    EXPECT_EQ(count_colour(back_buffer, PROMPT_TEXT), 0);
+
+    past_last_level = -1;
+    draw_hud();
+    past_last_level = 0;
+    BITMAP *expected = create_bitmap(640, 480);
+    clear_bitmap(expected);
+    textout_centre_ex(expected, font, "Every cave is flown!", 320, 160, PROMPT_TEXT, -1);
+    textout_centre_ex(expected, font, "Press Escape and choose End Game.", 320, 160 + 8 + 10, PROMPT_TEXT, -1);
+    int lit = 0, wrong = 0;
+    for (int y = 0; y < 480; y++)
+        for (int x = 0; x < 640; x++) {
+            const bool want = getpixel(expected, x, y) == PROMPT_TEXT;
+            lit += want;
+            wrong += want != (pixel(x, y) == PROMPT_TEXT);
+        }
+    destroy_bitmap(expected);
+    EXPECT_GT(lit, 0);
+    EXPECT_EQ(wrong, 0);
+}
+
 TEST_F(HudTest, LevelCompleteScreenAnnouncesTheNextLevelOverTheStarsAndTitle)
 {
     current_level = 7;
