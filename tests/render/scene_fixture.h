@@ -139,6 +139,7 @@ protected:
 
         ship_state = flying;
         difficulty = AVERAGE;
+        past_last_level = 0;   // a level file was found: no end-of-caves message
         current_level = 1;
         ship_x = 100;
         ship_y = 100;
