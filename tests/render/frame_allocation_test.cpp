@@ -102,24 +102,13 @@ TEST_F(FrameAllocationTest, FramesOfEveryStateAllocateNothing)
 }
 
 // The screens' own needs: both fonts the library's, a plain selection marker, a clock the test moves.
-class ScreenFrameAllocationTest : public ScreenTest {
+class ScreenFrameAllocationTest : public MenuScreenTest {
 protected:
-    DATAFILE data[DATA_ENTRY_COUNT + 1] = {};
-    DATAFILE *saved_data = nullptr;
-    BITMAP *marker = nullptr;
     int saved_tick_count = 0;
 
     void SetUp() override
     {
-        ScreenTest::SetUp();
-        marker = create_bitmap(32, 16);
-        clear_to_color(marker, 40);
-        data[DATA_MARKER].dat = marker;
-        data[DATA_TITLE_FONT].dat = font;
-        data[DATA_ITEM_FONT].dat = font;
-        data[DATA_ENTRY_COUNT].type = DAT_END;
-        saved_data = GameData;
-        GameData = data;
+        MenuScreenTest::SetUp();
         saved_tick_count = tick_count;
         frame_delta = 1;
     }
@@ -127,10 +116,8 @@ protected:
     void TearDown() override
     {
         counting_allocations = false;
-        GameData = saved_data;
-        destroy_bitmap(marker);
         tick_count = saved_tick_count;
-        ScreenTest::TearDown();
+        MenuScreenTest::TearDown();
     }
 };
 

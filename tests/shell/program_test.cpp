@@ -13,31 +13,7 @@
 #include "shell/program.h"
 #include "ui/screen_fixture.h"
 
-class Quit : public ScreenTest {
-protected:
-    DATAFILE data[DATA_ENTRY_COUNT + 1] = {};
-    DATAFILE *saved_data = nullptr;
-    BITMAP *marker = nullptr;
-
-    void SetUp() override
-    {
-        ScreenTest::SetUp();
-        marker = create_bitmap(32, 16);
-        clear_to_color(marker, 40);
-        data[DATA_MARKER].dat = marker;
-        data[DATA_TITLE_FONT].dat = font;
-        data[DATA_ITEM_FONT].dat = font;
-        data[DATA_ENTRY_COUNT].type = DAT_END;
-        saved_data = GameData;
-        GameData = data;
-    }
-    void TearDown() override
-    {
-        GameData = saved_data;
-        destroy_bitmap(marker);
-        ScreenTest::TearDown();
-    }
-};
+using Quit = MenuScreenTest;
 
 TEST_F(Quit, DecliningAsksReallyQuitAndReturnsWithoutStoringOrReleasingAnything)
 {

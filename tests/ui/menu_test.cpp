@@ -43,12 +43,8 @@ TEST(Menu, PackedTextsSplitAtEachNul)
 
 // The widget itself, driven by fed keys over a scripted backdrop; both fonts are the library's 8-pixel one,
 // so on a 640 x 480 screen the title lies at y = 48 and item i at y = 480 / 6 + 8 + 13 i = 88 + 13 i.
-class MenuWidget : public ScreenTest {
+class MenuWidget : public MenuScreenTest {
 protected:
-    DATAFILE data[DATA_ENTRY_COUNT + 1] = {};
-    DATAFILE *saved_data = nullptr;
-    BITMAP *marker = nullptr;
-
     // The marker's left half and right half differ, so a mirrored marker can be told from a plain one.
     static constexpr int MARKER_LEFT = 40, MARKER_RIGHT = 41;
     static constexpr const char *ITEMS = "Yes\0No\0Maybe not";   // 24, 16 and 72 pixels wide
@@ -56,20 +52,9 @@ protected:
 
     void SetUp() override
     {
-        ScreenTest::SetUp();
-        marker = create_bitmap(32, 16);
+        MenuScreenTest::SetUp();
         rectfill(marker, 0, 0, 15, 15, MARKER_LEFT);
         rectfill(marker, 16, 0, 31, 15, MARKER_RIGHT);
-        data[DATA_MARKER].dat = marker;
-        data[DATA_ENTRY_COUNT].type = DAT_END;
-        saved_data = GameData;
-        GameData = data;
-    }
-    void TearDown() override
-    {
-        GameData = saved_data;
-        destroy_bitmap(marker);
-        ScreenTest::TearDown();
     }
 
     int run() { return run_menu(scripted_backdrop, font, "Pick one", 3, font, ITEMS); }

@@ -8,28 +8,15 @@
 #include "ui/options.h"
 #include "ui/screen_fixture.h"
 
-class Options : public ScreenTest {
+class Options : public MenuScreenTest {
 protected:
-    DATAFILE data[DATA_ENTRY_COUNT + 1] = {};
-    DATAFILE *saved_data = nullptr;
-    BITMAP *marker = nullptr;
     KeyBindings bindings = {KEY_Q, KEY_A, KEY_Z, KEY_LEFT, KEY_RIGHT, KEY_W};
     KeyBindings *saved_bindings = nullptr;
 
-    static constexpr int MARKER_COLOUR = 40;
-
     void SetUp() override
     {
-        ScreenTest::SetUp();
         // Both fonts are the library's 8-pixel font: the rows then lie at y = 33 + 48 x row.
-        marker = create_bitmap(32, 16);
-        clear_to_color(marker, MARKER_COLOUR);
-        data[DATA_MARKER].dat = marker;
-        data[DATA_TITLE_FONT].dat = font;
-        data[DATA_ITEM_FONT].dat = font;
-        data[DATA_ENTRY_COUNT].type = DAT_END;
-        saved_data = GameData;
-        GameData = data;
+        MenuScreenTest::SetUp();
         saved_bindings = key_bindings;
         key_bindings = &bindings;
         sound_on = music_on = -1;
@@ -39,13 +26,11 @@ protected:
 
     void TearDown() override
     {
-        GameData = saved_data;
         key_bindings = saved_bindings;
-        destroy_bitmap(marker);
         sound_on = music_on = -1;
         sound_vol = music_vol = 100;
         frame_delta = 1;
-        ScreenTest::TearDown();
+        MenuScreenTest::TearDown();
     }
 };
 

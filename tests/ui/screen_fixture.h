@@ -8,6 +8,7 @@
 #include <functional>
 #include <stdexcept>
 
+#include "shell/datafile.h"
 #include "shell/program.h"
 
 // The fed keys: readkey() values (scancode << 8 | character), read in order.
@@ -78,5 +79,35 @@ protected:
         frame_script = nullptr;
         fed_head = fed_tail = 0;
         clear_keybuf();
+    }
+};
+
+// A screen test with the data entries the menus read: a 32 x 16 selection marker in MARKER_COLOUR (a
+// test may repaint it) and the library's 8-pixel font as both the title and the item font.
+class MenuScreenTest : public ScreenTest {
+protected:
+    static constexpr int MARKER_COLOUR = 40;
+    DATAFILE data[DATA_ENTRY_COUNT + 1] = {};
+    DATAFILE *saved_data = nullptr;
+    BITMAP *marker = nullptr;
+
+    void SetUp() override
+    {
+        ScreenTest::SetUp();
+        marker = create_bitmap(32, 16);
+        clear_to_color(marker, MARKER_COLOUR);
+        data[DATA_MARKER].dat = marker;
+        data[DATA_TITLE_FONT].dat = font;
+        data[DATA_ITEM_FONT].dat = font;
+        data[DATA_ENTRY_COUNT].type = DAT_END;
+        saved_data = GameData;
+        GameData = data;
+    }
+
+    void TearDown() override
+    {
+        GameData = saved_data;
+        destroy_bitmap(marker);
+        ScreenTest::TearDown();
     }
 };
