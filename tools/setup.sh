@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # Shared by ./play and ./run-tests: install what is missing, then configure and build incrementally.
+# Usage: tools/setup.sh [TARGET...]
 set -euo pipefail
 
 PACKAGES=(cmake g++ make pkg-config liballegro4-dev libgtest-dev libfreetype-dev fonts-dejavu-core
@@ -19,4 +20,7 @@ fi
 
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cmake -S "$top" -B "$top/build" >/dev/null
-cmake --build "$top/build" -j "$(nproc)"
+# Arguments name the targets to build (./play needs only the game); none builds everything.
+targets=()
+for t in "$@"; do targets+=(--target "$t"); done
+cmake --build "$top/build" -j "$(nproc)" "${targets[@]}"
