@@ -1,0 +1,9 @@
+// campaign.h -- what the game knows about its numbered caves beyond their files: names and music moods.
+#pragma once
+
+enum FlightTheme { THEME_CALM, THEME_TENSE, THEME_DEEP };
+
+// "First Hop" for 1, ...; a number outside the campaign gets "Cave N" written into a static buffer.
+const char *level_name(int number);
+// Which flight theme a cave's music uses; caves outside the campaign are calm.
+FlightTheme level_theme(int number);
