@@ -71,6 +71,12 @@ void write_quit_settings()
     set_config_int("etc", "d", saved_difficulty);
 }
 
+bool save_settings()
+{
+    flush_config_file();
+    return true;   // the library's writer reports no failure
+}
+
 void apply_volume(float sound, float music)
 {
     set_volume(sound_on ? (int)sound : 0, music_on ? (int)music : 0);

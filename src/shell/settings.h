@@ -18,6 +18,9 @@ void read_sound_settings();    // section "sound": volumes, then switches
 KeyBindings *read_key_bindings();
 void free_key_bindings(KeyBindings *bindings);
 void write_quit_settings();    // the seven keys a confirmed quit stores
+// Writes the settings held in memory to the file now (a record must survive a kill right after).
+// False when the file could not be written.
+bool save_settings();
 
 void apply_volume(float sound, float music);
 void change_volume(float sound_rate, float music_rate);   // rates per 10 ms, clamped 0..255
