@@ -7,6 +7,7 @@
 #include "game/flow.h"
 #include "shell/clock.h"
 #include "shell/datafile.h"
+#include "shell/joystick.h"
 #include "shell/program.h"
 #include "shell/settings.h"
 
@@ -66,6 +67,12 @@ static const VolumeKey volume_keys[] = {
     {KEY_F3, -0.5f, 0}, {KEY_F4, 0.5f, 0}, {KEY_F7, 0, -0.5f}, {KEY_F8, 0, 0.5f},
 };
 
+// A control held on its key or on the pad counts once.
+static bool held(int KeyBindings::*control)
+{
+    return key[key_bindings->*control] || pad_held.*control;
+}
+
 static void fire_nozzle(const Nozzle &nozzle)
 {
     emit_particles(ship_particles, nozzle.amount, (int)(ship_x + nozzle.dx), (int)(ship_y + nozzle.dy),
@@ -82,7 +89,7 @@ static void update_thrusters()
 
     const ThrustRow *row = nullptr;
     for (const ThrustRow &candidate : thrust_rows) {
-        if (key[key_bindings->*candidate.key]) {
+        if (held(candidate.key)) {
             row = &candidate;
             break;
         }
@@ -101,7 +108,7 @@ static void update_thrusters()
     }
 
     for (const SideThruster &side : side_thrusters) {
-        if (!key[key_bindings->*side.key])
+        if (!held(side.key))
             continue;
         heat += SIDE_HEAT * frame_delta;
         thrust_freq += SIDE_FREQ;

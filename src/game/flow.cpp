@@ -10,6 +10,7 @@
 #include "render/scene.h"
 #include "shell/clock.h"
 #include "shell/datafile.h"
+#include "shell/joystick.h"
 #include "shell/program.h"
 #include "shell/settings.h"
 #include "ui/credits.h"
@@ -95,6 +96,7 @@ void restart_game_loop()
 
 void run_game_frame()
 {
+    poll_pad();
     update_flight();
     update_ship();
     clear_bitmap(back_buffer);
@@ -104,7 +106,7 @@ void run_game_frame()
 
 void update_respawn()
 {
-    if (tick_count - destroyed_at <= KEY_WAIT_MS || !keypressed())
+    if (tick_count - destroyed_at <= KEY_WAIT_MS || !(keypressed() || pad_button_pressed))
         return;
     ship_x = (float)start_x;
     ship_y = (float)start_y;
@@ -120,7 +122,7 @@ void update_respawn()
 // start until the ship first rests on a pad there.
 void update_level_advance()
 {
-    if (tick_count - level_done_at <= KEY_WAIT_MS || !keypressed())
+    if (tick_count - level_done_at <= KEY_WAIT_MS || !(keypressed() || pad_button_pressed))
         return;
     ship_state = flying;
     free_level(active_level);
@@ -205,7 +207,7 @@ void run_game(int mode)
         PauseOutcome outcome;
         do {
             restart_game_loop();
-            while (!key[KEY_ESC])
+            while (!key[KEY_ESC] && !pad_pause_held)
                 run_game_frame();
             outcome = run_pause_menu();
         } while (outcome == BACK_TO_GAME);

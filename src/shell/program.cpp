@@ -7,6 +7,7 @@
 
 #include "shell/clock.h"
 #include "shell/datafile.h"
+#include "shell/joystick.h"
 #include "shell/settings.h"
 #include "game/flow.h"
 #include "game/masks.h"
@@ -117,6 +118,8 @@ void start_up()
 
     install_keyboard();
     key_bindings = read_key_bindings();
+    install_joystick(JOY_TYPE_AUTODETECT);   // no pad or a failed install: the keyboard alone, as ever
+    read_pad_mapping();
     install_timer();
     install_mouse();
     install_sound(DIGI_AUTODETECT, MIDI_AUTODETECT, nullptr);

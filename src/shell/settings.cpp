@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "shell/clock.h"
+#include "shell/joystick.h"
 #include "shell/program.h"
 
 KeyBindings *key_bindings = nullptr;
@@ -69,6 +70,7 @@ void write_quit_settings()
     set_config_int("etc", "x", saved_crash_count);
     set_config_int("etc", "l", saved_level);
     set_config_int("etc", "d", saved_difficulty);
+    write_pad_mapping();
 }
 
 bool save_settings()

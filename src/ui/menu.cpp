@@ -6,6 +6,7 @@
 
 #include "shell/program.h"
 #include "shell/datafile.h"
+#include "shell/joystick.h"
 #include "render/screenshot.h"
 
 const char **unpack_texts(const char *packed, int count)
@@ -60,9 +61,11 @@ int run_menu(Backdrop backdrop, FONT *title_font, const char *title, int item_co
     int selection = 0;
     for (;;) {
         clear_keybuf();   // a key pass takes one key; anything typed ahead is dropped
-        while (!keypressed())
+        int scancode = 0;   // a pad's push or press stands for the key it acts as
+        while (!keypressed() && !(scancode = poll_pad_menu()))
             draw_menu_frame(backdrop, title_font, title, item_count, item_font, items, selection);
-        int scancode = readkey() >> 8;
+        if (!scancode)
+            scancode = readkey() >> 8;
         if (scancode == KEY_ENTER || scancode == KEY_ESC) {
             free(items);
             return scancode == KEY_ENTER ? selection : item_count - 1;
