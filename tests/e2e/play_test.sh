@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # One game on the real program: the difficulty menu, flight, Alt+Enter, the pause menu over the live
 # scene, "Quit" then "No", "Get Blowed Up", "End Game" back to the main menu, and the saved-game slot
-# a new game leaves in the settings.
+# a new game leaves in the settings; all of it with no gamepad present.
 source "$(dirname "$0")/lib.sh" "$@"
 
 # What the game shows, taken from the display: its 640 x 480 window (full screen, the window is
@@ -100,4 +100,8 @@ check "the saved level is still 1" [ "$(setting etc l)" = "1" ]
 # Crashes: the thrust above carries the ship on into the cave roof, and "Get Blowed Up" adds one.
 check "both crashes are saved (x = 2)" [ "$(setting etc x)" = "2" ]
 check "no message box" [ -z "$(messages)" ]
+# There is no gamepad here: start-up went on without one, and the quit stores the default pad mapping.
+check "the quit stores the pad mapping (dead_zone = 32)" [ "$(setting joystick dead_zone)" = "32" ]
+check "the quit stores the pad's burn button (burn_button = 0)" [ "$(setting joystick burn_button)" = "0" ]
+check "nothing said about a missing joystick" [ -z "$(grep -i joy "$WORK/game.out")" ]
 finish
