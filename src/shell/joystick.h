@@ -16,7 +16,8 @@ extern PadMapping pad_mapping;   // from read_pad_mapping at start-up
 // in the fields that name the control's key in key_bindings; update_flight ORs each with its key.
 extern KeyBindings pad_held;
 extern int pad_pause_held;       // the pause or the start button, held this frame
-extern int pad_button_pressed;   // some button went down since the previous reading
+extern int pad_button_pressed;   // some button went down since the previous reading: ends a wreck's or
+                                 // a finished level's wait, as a key does
 
 // Section "joystick". A value out of range takes its default; bands out of order, or one axis for
 // both directions, bring back the defaults of all three bands or both axes.
