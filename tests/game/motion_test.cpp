@@ -418,7 +418,7 @@ TEST_F(MotionTest, DestroyShipLeavesAWreck)
     tick_count = 777;
     thrust_sound_on = -1;
     simulate_keypress(KEY_SPACE << 8);
-    destroy_ship();
+    destroy_ship(CAUSE_SELF_DESTRUCTED);
 
     EXPECT_EQ(ship_state, (int)destroyed);
     EXPECT_EQ(crash_count, 7);
@@ -451,7 +451,7 @@ TEST_F(MotionTest, DestroyShipLeavesAWreck)
 TEST_F(MotionTest, DestroyAtFrameDeltaZeroStartsNoParticles)
 {
     frame_delta = 0;
-    destroy_ship();
+    destroy_ship(CAUSE_SELF_DESTRUCTED);
     EXPECT_EQ(filled_particle_slots(), 0);
     EXPECT_EQ(crash_count, 1);
 }
@@ -468,7 +468,7 @@ TEST_F(MotionTest, DestroyShipDrawsItsRandomNumbersInOrder)
         d = rand();
     srand(4242);
     frame_delta = 0;
-    destroy_ship();
+    destroy_ship(CAUSE_SELF_DESTRUCTED);
     for (int i = 0; i < DEBRIS_COUNT; i++) {
         EXPECT_EQ(debris[i].direction, (float)(draws[3 * i] % 256)) << "piece " << i;
         EXPECT_EQ(debris[i].angle, (float)(draws[3 * i + 1] % 256)) << "piece " << i;

@@ -128,9 +128,11 @@ TEST_F(HudTest, OnlyADestroyedShipGetsThePrompt)
 
     clear_bitmap(back_buffer);
     ship_state = destroyed;
+    destruction_cause = CAUSE_HIT_ROCK;
     draw_hud();
-    EXPECT_TRUE(text_matches(back_buffer, PROMPT_TEXT, font, "Press any key to continue.", 320, 480 - 8 - 48,
-                             true));
+    BITMAP *prompt = create_sub_bitmap(back_buffer, 0, 480 - 8 - 48, 640, 8);
+    EXPECT_TRUE(text_matches(prompt, PROMPT_TEXT, font, "Press any key to continue.", 320, 0, true));
+    destroy_bitmap(prompt);
     EXPECT_EQ(pixel(630, 100), GAUGE_STRIP) << "the rest of the HUD as in flight";
 }
 
