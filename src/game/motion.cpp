@@ -180,13 +180,15 @@ static void touch_down()
     ship_y = (float)(int)ship_y;
 }
 
-// A contact too fast to land: a ship coming down on a foot was landing too fast or drifting; any
-// other contact (rising, or with no foot on the ground) is the rock.
-static int fast_contact_cause(bool foot_down)
+// A contact too fast to land. Sinking too fast onto a foot is a hard touchdown; sliding in on both
+// feet is drifting; anything else (rising, or a side of the ship into a wall) is the rock.
+static int fast_contact_cause(bool left_foot_down, bool right_foot_down)
 {
-    if (!foot_down || ship_vy > 0)
+    if (ship_vy > 0)
         return CAUSE_HIT_ROCK;
-    return ship_vy <= LANDING_SINK ? CAUSE_TOO_FAST : CAUSE_DRIFTING;
+    if (ship_vy <= LANDING_SINK && (left_foot_down || right_foot_down))
+        return CAUSE_TOO_FAST;
+    return left_foot_down && right_foot_down ? CAUSE_DRIFTING : CAUSE_HIT_ROCK;
 }
 
 static void check_contact()
@@ -197,7 +199,7 @@ static void check_contact()
     bool right_foot_down = getpixel(ship_area_bitmap, SHIP_WIDTH - 1, SHIP_HEIGHT - 1) != 0;
     if (!slow) {
         if (touches)
-            destroy_ship(fast_contact_cause(left_foot_down || right_foot_down));
+            destroy_ship(fast_contact_cause(left_foot_down, right_foot_down));
     } else if (landed) {
         check_pad();
     } else if (touches) {
