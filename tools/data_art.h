@@ -100,3 +100,9 @@ BITMAP *draw_font_image(const char *font_path, int pixel_size);
 // Sounds, 16-bit mono WAV files.
 void write_explosion_sound(const char *path);
 void write_thrust_sound(const char *path);
+void write_touchdown_sound(const char *path);
+void write_refuel_tick_sound(const char *path);
+void write_goal_sound(const char *path);
+void write_warning_beep_sound(const char *path);
+void write_menu_move_sound(const char *path);
+void write_menu_choice_sound(const char *path);

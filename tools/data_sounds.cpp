@@ -108,3 +108,76 @@ void write_thrust_sound(const char *path)
     }
     write_wav(path, signal, 0.8f);
 }
+
+// A tone that sweeps from one pitch to another, with a short attack and an exponential fade.
+static void add_tone(std::vector<float> &signal, float start, float length, float from_hz, float to_hz,
+                     float loudness, float fade)
+{
+    float phase = 0;
+    int first = (int)(start * SAMPLE_RATE), count = (int)(length * SAMPLE_RATE);
+    for (int i = 0; i < count && first + i < (int)signal.size(); i++) {
+        float t = i / float(SAMPLE_RATE);
+        float hz = from_hz + (to_hz - from_hz) * (t / length);
+        phase += TWO_PI * hz / SAMPLE_RATE;
+        float envelope = std::fmin(1.0f, t / 0.003f) * std::exp(-t * fade) * (1.0f - smoothstep(length * 0.8f, length, t));
+        signal[first + i] += loudness * envelope * (std::sin(phase) + 0.3f * std::sin(2 * phase));
+    }
+}
+
+// A soft thud of the legs on rock: low knock with a little scraping noise.
+void write_touchdown_sound(const char *path)
+{
+    std::vector<float> signal(SAMPLE_RATE * 25 / 100, 0.0f);
+    add_tone(signal, 0, 0.25f, 140, 60, 1.0f, 18);
+    unsigned state = 4242;
+    float low = 0;
+    for (size_t i = 0; i < signal.size(); i++) {
+        float t = i / float(SAMPLE_RATE);
+        low += (white_noise(state) - low) * 0.15f;
+        signal[i] += low * std::exp(-t * 30) * 1.5f;
+    }
+    write_wav(path, signal, 0.7f);
+}
+
+// A short bright click, repeated while fuel flows in.
+void write_refuel_tick_sound(const char *path)
+{
+    std::vector<float> signal(SAMPLE_RATE * 6 / 100, 0.0f);
+    add_tone(signal, 0, 0.06f, 1900, 1700, 1.0f, 60);
+    write_wav(path, signal, 0.45f);
+}
+
+// Three rising notes: the goal pad is reached.
+void write_goal_sound(const char *path)
+{
+    std::vector<float> signal(SAMPLE_RATE * 9 / 10, 0.0f);
+    const float notes[] = {523.25f, 659.25f, 783.99f};   // C5, E5, G5
+    for (int n = 0; n < 3; n++)
+        add_tone(signal, n * 0.15f, n == 2 ? 0.6f : 0.2f, notes[n], notes[n], 1.0f, n == 2 ? 4 : 8);
+    write_wav(path, signal, 0.7f);
+}
+
+// A short insistent beep, repeated twice a second while heat or fuel warn.
+void write_warning_beep_sound(const char *path)
+{
+    std::vector<float> signal(SAMPLE_RATE * 12 / 100, 0.0f);
+    add_tone(signal, 0, 0.12f, 1320, 1320, 1.0f, 3);
+    write_wav(path, signal, 0.5f);
+}
+
+// A quiet tick as the menu marker moves.
+void write_menu_move_sound(const char *path)
+{
+    std::vector<float> signal(SAMPLE_RATE * 5 / 100, 0.0f);
+    add_tone(signal, 0, 0.05f, 880, 990, 1.0f, 40);
+    write_wav(path, signal, 0.4f);
+}
+
+// Two quick notes, the second higher: an item is chosen.
+void write_menu_choice_sound(const char *path)
+{
+    std::vector<float> signal(SAMPLE_RATE * 18 / 100, 0.0f);
+    add_tone(signal, 0, 0.07f, 660, 660, 1.0f, 20);
+    add_tone(signal, 0.07f, 0.11f, 990, 990, 1.0f, 15);
+    write_wav(path, signal, 0.5f);
+}

@@ -69,5 +69,11 @@ int main(int argc, char **argv)
     save_palette("game_palette.pcx", game_palette);
     write_explosion_sound(output_path("explosion.wav").c_str());
     write_thrust_sound(output_path("thrust.wav").c_str());
+    write_touchdown_sound(output_path("touchdown.wav").c_str());
+    write_refuel_tick_sound(output_path("refuel_tick.wav").c_str());
+    write_goal_sound(output_path("goal.wav").c_str());
+    write_warning_beep_sound(output_path("warning_beep.wav").c_str());
+    write_menu_move_sound(output_path("menu_move.wav").c_str());
+    write_menu_choice_sound(output_path("menu_choice.wav").c_str());
     return 0;
 }

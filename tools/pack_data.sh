@@ -34,6 +34,12 @@ entries=(
   "18 PAL  game_palette.pcx"
   "19 SAMP explosion.wav"
   "20 SAMP thrust.wav"
+  "21 SAMP touchdown.wav"
+  "22 SAMP refuel_tick.wav"
+  "23 SAMP goal.wav"
+  "24 SAMP warning_beep.wav"
+  "25 SAMP menu_move.wav"
+  "26 SAMP menu_choice.wav"
 )
 
 work=$(mktemp -d)

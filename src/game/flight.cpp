@@ -5,6 +5,7 @@
 
 #include "fx/particles.h"
 #include "game/flow.h"
+#include "game/records.h"
 #include "shell/clock.h"
 #include "shell/datafile.h"
 #include "shell/joystick.h"
@@ -152,6 +153,9 @@ void update_flight()
         update_level_advance();
     else
         update_thrusters();
+    // The level's clock runs while the ship flies and while its wreck waits; pauses never reach here.
+    if (ship_state != level_complete)
+        count_level_time();
 
     for (const VolumeKey &volume : volume_keys)
         if (key[volume.key])

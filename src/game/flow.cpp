@@ -6,6 +6,7 @@
 #include "fx/stars.h"
 #include "game/flight.h"
 #include "game/motion.h"
+#include "game/records.h"
 #include "level/level.h"
 #include "render/scene.h"
 #include "shell/clock.h"
@@ -61,6 +62,7 @@ static bool choose_difficulty()
     difficulty = choice;
     saved_difficulty = choice;
     set_config_int("etc", "c", -1);
+    start_campaign_run();
     return true;
 }
 
@@ -84,6 +86,7 @@ void start_level()
     ship_y = (float)start_y;
     create_parallax_stars();
     landed = 0;
+    start_level_timing();
 }
 
 void restart_game_loop()
@@ -127,6 +130,7 @@ void update_level_advance()
     ship_state = flying;
     free_level(active_level);
     active_level = new_level();
+    advance_campaign_run();
     current_level++;
     saved_level = current_level;
     load_level(current_level);
@@ -141,6 +145,7 @@ void update_level_advance()
     heat = 0;
     start_x = level_start_x;
     start_y = level_start_y;
+    start_level_timing();
 
     set_config_int("etc", "l", current_level);
     set_config_int("etc", "x", crash_count);
@@ -165,7 +170,7 @@ static PauseOutcome run_pause_menu()
             last_tick = 0;
             tick_count = 0;
             frame_delta = 0;
-            destroy_ship();
+            destroy_ship(CAUSE_SELF_DESTRUCTED);
             return BACK_TO_GAME;
         case PAUSE_NEW_GAME:
             if (confirm("Current game will be lost!", "New game\0Cancel"))
@@ -201,6 +206,7 @@ void run_game(int mode)
             current_level = saved_level;
             crash_count = saved_crash_count;
             difficulty = saved_difficulty;
+            resume_campaign_run();
         }
         start_level();
 

@@ -9,6 +9,8 @@
 #include "game/flight.h"
 #include "game/flow.h"
 #include "game/masks.h"
+#include "game/records.h"
+#include "fx/sounds.h"
 #include "level/level.h"
 #include "level/tile_anim.h"
 #include "render/scene.h"
@@ -18,6 +20,8 @@
 #include "shell/settings.h"
 
 int thrust_playing;
+int destruction_cause;
+float heat_warning_for = WARNING_OFF, fuel_warning_for = WARNING_OFF;
 
 const int SHIP_WIDTH = 33, SHIP_HEIGHT = 27;   // the ship's box
 const int CELL = TILE_SIZE, GRID = LEVEL_SIZE;
@@ -36,6 +40,30 @@ const float LANDING_DRIFT = 0.09f;         // and slower drifting than this eith
 static const float pad_refuel_rates[] = {0.02f, 0.05f, 0.1f};
 
 enum { EXPLOSION_BURSTS = 128, EXPLOSION_AMOUNT = 10 };
+
+// Warnings: the share of the limit past which each one sounds, and a beep every half second.
+const float HEAT_WARNING_SHARE = 0.75f;
+const float FUEL_WARNING_SHARE = 0.2f;
+const float WARNING_BEEP_EVERY = 50;     // 10 ms units
+const float REFUEL_TICK_EVERY = 20;      // 10 ms units of refuelling between two ticks
+
+static float refuelling_for = WARNING_OFF;   // game time on a refuelling pad with room in the tank
+
+// Advances a repeating sound's clock; true when it is due: as it starts, then every `every`.
+static bool advance_repeat(float &on_for, bool active, float every)
+{
+    if (!active) {
+        on_for = WARNING_OFF;
+        return false;
+    }
+    if (on_for == WARNING_OFF) {
+        on_for = 0;
+        return true;
+    }
+    float before = on_for;
+    on_for += frame_delta;
+    return (int)(before / every) != (int)(on_for / every);
+}
 
 static SAMPLE *game_sample(int entry)
 {
@@ -111,7 +139,14 @@ static void apply_pad(int pad)
     if (pad == PAD_GOAL) {
         ship_state = level_complete;
         level_done_at = tick_count;
-    } else if (pad == PAD_INSTANT) {
+        finish_level();
+        play_effect(DATA_GOAL, ship_pan());
+        return;
+    }
+    // A tick as refuelling begins and every 200 ms of it; the instant pad fills with one tick.
+    if (advance_repeat(refuelling_for, fuel < fuel_capacity, REFUEL_TICK_EVERY))
+        play_effect(DATA_REFUEL_TICK, ship_pan());
+    if (pad == PAD_INSTANT) {
         fuel = fuel_capacity;
     } else {
         fuel += pad_refuel_rates[pad - PAD_SLOW] * frame_delta;
@@ -136,6 +171,8 @@ static void check_pad()
 
 static void touch_down()
 {
+    play_effect(DATA_TOUCHDOWN, ship_pan());
+    refuelling_for = WARNING_OFF;
     landed = -1;
     ship_vy = ship_vx = 0;
     accel_y = accel_x = 0;
@@ -143,22 +180,33 @@ static void touch_down()
     ship_y = (float)(int)ship_y;
 }
 
+// A contact too fast to land. Sinking too fast onto a foot is a hard touchdown; sliding in on both
+// feet is drifting; anything else (rising, or a side of the ship into a wall) is the rock.
+static int fast_contact_cause(bool left_foot_down, bool right_foot_down)
+{
+    if (ship_vy > 0)
+        return CAUSE_HIT_ROCK;
+    if (ship_vy <= LANDING_SINK && (left_foot_down || right_foot_down))
+        return CAUSE_TOO_FAST;
+    return left_foot_down && right_foot_down ? CAUSE_DRIFTING : CAUSE_HIT_ROCK;
+}
+
 static void check_contact()
 {
     bool touches = masks_overlap(MASK_SHIP, 0, 0, MASK_AREA, 0, 0);
     bool slow = ship_vy > LANDING_SINK && ship_vy <= 0 && ship_vx > -LANDING_DRIFT && ship_vx < LANDING_DRIFT;
+    bool left_foot_down = getpixel(ship_area_bitmap, 0, SHIP_HEIGHT - 1) != 0;
+    bool right_foot_down = getpixel(ship_area_bitmap, SHIP_WIDTH - 1, SHIP_HEIGHT - 1) != 0;
     if (!slow) {
         if (touches)
-            destroy_ship();
+            destroy_ship(fast_contact_cause(left_foot_down, right_foot_down));
     } else if (landed) {
         check_pad();
     } else if (touches) {
-        bool both_feet = getpixel(ship_area_bitmap, 0, SHIP_HEIGHT - 1) != 0 &&
-                         getpixel(ship_area_bitmap, SHIP_WIDTH - 1, SHIP_HEIGHT - 1) != 0;
-        if (both_feet)
+        if (left_foot_down && right_foot_down)
             touch_down();
         else
-            destroy_ship();
+            destroy_ship(CAUSE_NOT_ON_BOTH_FEET);
     }
 }
 
@@ -186,6 +234,14 @@ void stop_thrust_sound()
     thrust_playing = 0;
 }
 
+static void update_warnings()
+{
+    bool heat_beep = advance_repeat(heat_warning_for, heat > heat_limit * HEAT_WARNING_SHARE, WARNING_BEEP_EVERY);
+    bool fuel_beep = advance_repeat(fuel_warning_for, fuel < fuel_capacity * FUEL_WARNING_SHARE, WARNING_BEEP_EVERY);
+    if (heat_beep || fuel_beep)
+        play_effect(DATA_WARNING_BEEP);
+}
+
 void update_ship()
 {
     animate_tiles();
@@ -200,7 +256,7 @@ void update_ship()
         move_ship();
 
     if (heat > heat_limit) {
-        destroy_ship();
+        destroy_ship(CAUSE_OVERHEATED);
         heat = heat_limit;
         update_thrust_sound();
         return;
@@ -216,10 +272,13 @@ void update_ship()
     build_ship_area();
     check_contact();
     update_thrust_sound();
+    if (ship_state == flying)
+        update_warnings();
 }
 
-void destroy_ship()
+void destroy_ship(int cause)
 {
+    destruction_cause = cause;
     crash_count++;
     ship_state = destroyed;
     thrust_sound_on = 0;

@@ -3,9 +3,20 @@
 
 enum Pad { PAD_SLOW = 14, PAD_MEDIUM = 15, PAD_FAST = 16, PAD_INSTANT = 17, PAD_GOAL = 18 };
 
+// Why the ship was lost, named by whoever destroys it.
+enum DestructionCause {
+    CAUSE_TOO_FAST, CAUSE_DRIFTING, CAUSE_NOT_ON_BOTH_FEET, CAUSE_HIT_ROCK, CAUSE_OVERHEATED,
+    CAUSE_SELF_DESTRUCTED, CAUSE_COUNT
+};
+
 extern int thrust_playing;        // the looping thrust sample is on
+extern int destruction_cause;     // the cause of the last destruction
+// Game time, in 10 ms units, that heat above 75 % of its limit or fuel below 20 % of the tank has
+// lasted; WARNING_OFF while the value is within bounds.
+extern float heat_warning_for, fuel_warning_for;
+const float WARNING_OFF = -1;
 
 void update_ship();               // second step of every game frame
-void destroy_ship();
+void destroy_ship(int cause);
 void stop_thrust_sound();         // also when a game ends, so no engine roars over the main menu
 int ship_pan();                   // the ship's screen position as a sample pan, 0..255

@@ -9,3 +9,7 @@ enum HudColour {
 
 void draw_hud();
 void draw_level_complete_screen();
+// Below the announcement: the finished level's time and crashes, and which of them are records.
+void draw_level_result();
+// The line under the wreck that says why the ship was lost (a DestructionCause).
+const char *destruction_line(int cause);

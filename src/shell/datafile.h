@@ -18,7 +18,15 @@ enum DataEntry {
     DATA_GAME_PALETTE = 18,
     DATA_EXPLOSION = 19,
     DATA_THRUST = 20,
-    DATA_ENTRY_COUNT = 21
+    DATA_ENTRY_COUNT = 21,   // the entries every data file has
+    // Sound effects appended later; an older data.dat ends before them, and they are then not played.
+    DATA_TOUCHDOWN = 21,
+    DATA_REFUEL_TICK = 22,
+    DATA_GOAL = 23,
+    DATA_WARNING_BEEP = 24,
+    DATA_MENU_MOVE = 25,
+    DATA_MENU_CHOICE = 26,
+    DATA_EFFECT_END = 27
 };
 
 extern DATAFILE *GameData;

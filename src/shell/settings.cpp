@@ -4,6 +4,7 @@
 #include <allegro.h>
 #include <cstdlib>
 
+#include "game/records.h"
 #include "shell/clock.h"
 #include "shell/joystick.h"
 #include "shell/program.h"
@@ -31,6 +32,7 @@ void read_saved_game()
     saved_crash_count = get_config_int("etc", "x", 0);
     saved_difficulty = get_config_int("etc", "d", 1);
     can_resume = get_config_int("etc", "c", 0);
+    read_records();
 }
 
 void read_sound_settings()

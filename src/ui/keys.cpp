@@ -139,7 +139,15 @@ const char *key_name(int code)
 
 // Row j: its prompt at a fifth of the width, the key's name a fifth before the right edge.
 static int row_y(int row) { return back_buffer->h / 5 + 10 * row; }
-static int name_x() { return back_buffer->w - back_buffer->w / 5; }
+// A name too long for the last fifth ends at the right edge instead of running past it.
+static int name_x(const char *name)
+{
+    const int w = back_buffer->w;
+    const int x = w - w / 5;
+    const int room = w - 2 - x;
+    const int length = text_length(font, name);
+    return length > room ? w - 2 - length : x;
+}
 
 // Formatted here: textprintf_ex allocates on every call, and the screen redraws without pause.
 static char prompt_text[64];
@@ -154,7 +162,8 @@ static void draw_key_rows(const int *working)
 {
     for (int row = 0; row < ACTION_COUNT; row++) {
         draw_prompt(row, TEXT_COLOUR);
-        textout_ex(back_buffer, font, key_name(working[row]), name_x(), row_y(row), TEXT_COLOUR, -1);
+        const char *name = key_name(working[row]);
+        textout_ex(back_buffer, font, name, name_x(name), row_y(row), TEXT_COLOUR, -1);
     }
 }
 
@@ -173,6 +182,7 @@ static void draw_keys_frame(const int *working, int asked, Backdrop backdrop)
     blit(back_buffer, screen, 0, 0, 0, 0, w, h);
 }
 
+// Escape, the pause key, is never bound: at any question it leaves and the old keys stay.
 void customize_keys(KeyBindings *bindings, Backdrop backdrop)
 {
     int working[ACTION_COUNT];
@@ -184,16 +194,26 @@ void customize_keys(KeyBindings *bindings, Backdrop backdrop)
         for (int asked = 0; asked < ACTION_COUNT; asked++) {
             while (!keypressed())
                 draw_keys_frame(working, asked, backdrop);
-            working[asked] = readkey() >> 8;
+            int code = readkey() >> 8;
+            if (code == KEY_ESC) {
+                clear_keybuf();
+                return;
+            }
+            working[asked] = code;
             // The name shows at once on the frame still on screen.
-            textout_ex(back_buffer, font, key_name(working[asked]), name_x(), row_y(asked), TEXT_COLOUR,
-                       -1);
+            const char *name = key_name(code);
+            textout_ex(back_buffer, font, name, name_x(name), row_y(asked), TEXT_COLOUR, -1);
             blit(back_buffer, screen, 0, 0, 0, 0, back_buffer->w, back_buffer->h);
             clear_keybuf();   // one press answers one question
         }
         while (!keypressed())
             draw_keys_frame(working, ACTION_COUNT, backdrop);
-        if ((readkey() >> 8) == KEY_Y)
+        int answer = readkey() >> 8;
+        if (answer == KEY_ESC) {
+            clear_keybuf();
+            return;
+        }
+        if (answer == KEY_Y)
             break;
     }
 

@@ -8,6 +8,7 @@
 #include "shell/datafile.h"
 #include "shell/joystick.h"
 #include "render/screenshot.h"
+#include "fx/sounds.h"
 
 const char **unpack_texts(const char *packed, int count)
 {
@@ -67,11 +68,16 @@ int run_menu(Backdrop backdrop, FONT *title_font, const char *title, int item_co
         if (!scancode)
             scancode = readkey() >> 8;
         if (scancode == KEY_ENTER || scancode == KEY_ESC) {
+            if (scancode == KEY_ENTER)
+                play_effect(DATA_MENU_CHOICE);
             free(items);
             return scancode == KEY_ENTER ? selection : item_count - 1;
         }
         if (scancode == KEY_F12)
             save_screenshot("VORL");
-        selection = move_selection(selection, scancode, item_count);
+        int moved_to = move_selection(selection, scancode, item_count);
+        if (moved_to != selection)
+            play_effect(DATA_MENU_MOVE);
+        selection = moved_to;
     }
 }

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "render/screenshot.h"
+#include "fx/sounds.h"
 #include "shell/clock.h"
 #include "shell/datafile.h"
 #include "shell/program.h"
@@ -28,10 +29,12 @@ static const OptionRow option_rows[OPTION_ROWS] = {
     {"Return to menu", CLOSE,          STAY,         STAY},
 };
 
-// A switch read from the file may hold any value; the screen only ever stores -1 or 0.
+// A switch read from the file may hold any value; the screen only ever stores -1 or 0. The mixer
+// hears the new switch at once, not at the next volume change.
 static void toggle(int *flag)
 {
     *flag = *flag == -1 ? 0 : -1;
+    apply_volume(sound_vol, music_vol);
 }
 
 int handle_option_key(int row, int scancode, Backdrop backdrop)
@@ -106,7 +109,12 @@ void options_screen(Backdrop backdrop)
         int scancode = readkey() >> 8;
         if (scancode == KEY_F12)
             save_screenshot("VORL");
-        selection = move_selection(selection, scancode, OPTION_ROWS);
+        int moved_to = move_selection(selection, scancode, OPTION_ROWS);
+        if (moved_to != selection)
+            play_effect(DATA_MENU_MOVE);
+        else if (scancode == KEY_ENTER)
+            play_effect(DATA_MENU_CHOICE);
+        selection = moved_to;
         if (handle_option_key(selection, scancode, backdrop) > 0)
             return;
     }

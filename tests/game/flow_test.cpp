@@ -72,7 +72,7 @@ TEST_F(FlowTest, RespawnWaitsForAKeyAfterOneSecond)
         accel_x = accel_y = 0.1f;
         heat = 100;
         fuel_capacity = 90;
-        destroy_ship();   // empties the key buffer
+        destroy_ship(CAUSE_SELF_DESTRUCTED);   // empties the key buffer
         tick_count = 500;
         if (c.key_waiting)
             simulate_keypress(KEY_SPACE << 8);   // during the first second: it still counts

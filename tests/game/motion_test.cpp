@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "render/hud.h"
 #include "render/scene.h"
 
 using MotionTest = PlayTest;
@@ -90,6 +91,85 @@ TEST_F(MotionTest, TouchdownStopsTheShipOnWholePixels)
         update_ship();
     EXPECT_EQ(ship_y, 293.0f);
     EXPECT_EQ(ship_state, (int)flying);
+}
+
+// Each way of losing the ship names its own cause, and the wreck's line says it.
+TEST_F(MotionTest, EachDestructionNamesItsCause)
+{
+    struct CauseCase {
+        const char *name;
+        int floor_last_col;                 // the floor reaches this column (20: under the whole ship)
+        float x, y, vx, vy, heat;
+        int expected;
+        const char *line;
+    };
+    const CauseCase cases[] = {
+        {"sinking at 0.3 onto the floor", 20, 100, ABOVE_FLOOR_Y, 0, -0.3f, 0, CAUSE_TOO_FAST,
+         "Touched down too fast"},
+        {"sliding onto the floor", 20, 100, ABOVE_FLOOR_Y, 0.2f, -0.1f, 0, CAUSE_DRIFTING,
+         "Drifting on touchdown"},
+        {"one foot over the drop", 3, 100, ABOVE_FLOOR_Y, 0, -0.1f, 0, CAUSE_NOT_ON_BOTH_FEET, "Not on both feet"},
+        {"rising into the roof", 20, 100, 94.03f, 0, 0.05f, 0, CAUSE_HIT_ROCK, "Hit the rock"},
+        {"sideways into the wall", 20, 127.5f, 200, 0.5f, 0, 0, CAUSE_HIT_ROCK, "Hit the rock"},
+        {"heat over its limit", 20, 100, 100, 0, 0, 100.5f, CAUSE_OVERHEATED, "Engine overheated"},
+    };
+    for (const CauseCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        clear_level(active_level);
+        lay_floor(TEST_ROCK, 0, c.floor_last_col);
+        for (int col = 0; col <= 20; col++)
+            set_cell(2, col, TEST_ROCK);    // the roof, y 64..95
+        for (int row = 3; row < FLOOR_ROW; row++)
+            set_cell(row, 5, TEST_ROCK);    // a wall, x 160..191
+        reset_ship();
+        ship_x = c.x;
+        ship_y = c.y;
+        ship_vx = c.vx;
+        ship_vy = c.vy;
+        heat = c.heat;
+        destruction_cause = -1;
+        update_ship();
+        ASSERT_EQ(ship_state, (int)destroyed);
+        EXPECT_EQ(destruction_cause, c.expected);
+        EXPECT_STREQ(destruction_line(destruction_cause), c.line);
+    }
+    // The pause menu's "Get Blowed Up" names itself.
+    destroy_ship(CAUSE_SELF_DESTRUCTED);
+    EXPECT_STREQ(destruction_line(destruction_cause), "Self-destructed");
+}
+
+// Heat above 75 % of its limit and fuel below 20 % of the tank: each warning starts past its threshold
+// and stops as soon as the value is back within it.
+TEST_F(MotionTest, WarningsStartAndStopAtTheirThresholds)
+{
+    heat_warning_for = fuel_warning_for = WARNING_OFF;
+    heat = 75.25f;   // cools by 0.1 a step: 75.15, then 75.05, then 74.95
+    update_ship();
+    EXPECT_EQ(heat_warning_for, 0.0f) << "started at 75.15";
+    update_ship();
+    EXPECT_EQ(heat_warning_for, 1.0f) << "on at 75.05, one step old";
+    update_ship();
+    EXPECT_EQ(heat_warning_for, WARNING_OFF) << "off at 74.95";
+
+    heat_limit = 200;   // the threshold follows the limit
+    heat = 150.05f;
+    update_ship();
+    EXPECT_EQ(heat_warning_for, WARNING_OFF) << "149.95 of 200";
+
+    struct FuelCase { float fuel, capacity; bool warns; };
+    const FuelCase fuel_cases[] = {{20, 100, false}, {19.99f, 100, true}, {0, 100, true}, {100, 100, false},
+                                   {39.9f, 200, true}, {40, 200, false}};
+    for (const FuelCase &c : fuel_cases) {
+        fuel = c.fuel;
+        fuel_capacity = c.capacity;
+        update_ship();
+        EXPECT_EQ(fuel_warning_for != WARNING_OFF, c.warns) << c.fuel << " of " << c.capacity;
+    }
+    // Counted in game time: a warning 60 steps old has passed its first repeat beep.
+    fuel = 5;
+    for (int i = 0; i < 60; i++)
+        update_ship();
+    EXPECT_EQ(fuel_warning_for, 59.0f);
 }
 
 TEST_F(MotionTest, CeilingDestroysARisingShipAtAnySpeed)
@@ -418,7 +498,7 @@ TEST_F(MotionTest, DestroyShipLeavesAWreck)
     tick_count = 777;
     thrust_sound_on = -1;
     simulate_keypress(KEY_SPACE << 8);
-    destroy_ship();
+    destroy_ship(CAUSE_SELF_DESTRUCTED);
 
     EXPECT_EQ(ship_state, (int)destroyed);
     EXPECT_EQ(crash_count, 7);
@@ -451,7 +531,7 @@ TEST_F(MotionTest, DestroyShipLeavesAWreck)
 TEST_F(MotionTest, DestroyAtFrameDeltaZeroStartsNoParticles)
 {
     frame_delta = 0;
-    destroy_ship();
+    destroy_ship(CAUSE_SELF_DESTRUCTED);
     EXPECT_EQ(filled_particle_slots(), 0);
     EXPECT_EQ(crash_count, 1);
 }
@@ -468,7 +548,7 @@ TEST_F(MotionTest, DestroyShipDrawsItsRandomNumbersInOrder)
         d = rand();
     srand(4242);
     frame_delta = 0;
-    destroy_ship();
+    destroy_ship(CAUSE_SELF_DESTRUCTED);
     for (int i = 0; i < DEBRIS_COUNT; i++) {
         EXPECT_EQ(debris[i].direction, (float)(draws[3 * i] % 256)) << "piece " << i;
         EXPECT_EQ(debris[i].angle, (float)(draws[3 * i + 1] % 256)) << "piece " << i;

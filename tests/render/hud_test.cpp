@@ -2,6 +2,9 @@
 // a memory back_buffer.
 #include "render/scene_fixture.h"
 
+#include "game/motion.h"
+#include "game/records.h"
+
 using HudTest = SceneTest;
 
 TEST_F(HudTest, AtRestBothBoxesAreSafeAndTheNeedlesSitOnTheirMarks)
@@ -128,9 +131,11 @@ TEST_F(HudTest, OnlyADestroyedShipGetsThePrompt)
 
     clear_bitmap(back_buffer);
     ship_state = destroyed;
+    destruction_cause = CAUSE_HIT_ROCK;
     draw_hud();
-    EXPECT_TRUE(text_matches(back_buffer, PROMPT_TEXT, font, "Press any key to continue.", 320, 480 - 8 - 48,
-                             true));
+    BITMAP *prompt = create_sub_bitmap(back_buffer, 0, 480 - 8 - 48, 640, 8);
+    EXPECT_TRUE(text_matches(prompt, PROMPT_TEXT, font, "Press any key to continue.", 320, 0, true));
+    destroy_bitmap(prompt);
     EXPECT_EQ(pixel(630, 100), GAUGE_STRIP) << "the rest of the HUD as in flight";
 }
 
@@ -178,4 +183,91 @@ TEST_F(HudTest, LevelCompleteScreenAnnouncesTheNextLevelOverTheStarsAndTitle)
     BITMAP *bottom = create_sub_bitmap(back_buffer, 0, 400, 640, 80);
     EXPECT_TRUE(text_matches(bottom, PROMPT_TEXT, font, "Press any key to continue...", 320, 60, true));
     destroy_bitmap(bottom);
+}
+
+// The wreck's line stands centred just above the prompt, one per cause.
+TEST_F(HudTest, TheWreckSaysWhyTheShipWasLost)
+{
+    ship_state = destroyed;
+    for (int cause = 0; cause < CAUSE_COUNT; cause++) {
+        clear_bitmap(back_buffer);
+        destruction_cause = cause;
+        draw_hud();
+        BITMAP *above_prompt = create_sub_bitmap(back_buffer, 0, 400, 640, 24);
+        // Prompt at y 424 (8-pixel font); the line 6 pixels over it.
+        EXPECT_TRUE(text_matches(above_prompt, PROMPT_TEXT, font, destruction_line(cause), 320, 10, true))
+            << "cause " << cause;
+        destroy_bitmap(above_prompt);
+    }
+}
+
+// A warning word blinks beside its bar text while flying: shown for 250 ms, hidden for 250 ms.
+TEST_F(HudTest, WarningWordsBlinkBesideTheirBars)
+{
+    struct Case { float heat_for, fuel_for; bool heat_shown, fuel_shown; };
+    const Case cases[] = {
+        {WARNING_OFF, WARNING_OFF, false, false},
+        {0, WARNING_OFF, true, false},
+        {24, 10, true, true},
+        {25, 60, false, true},
+        {49, 75, false, false},
+        {50, 99, true, false},
+    };
+    for (const Case &c : cases) {
+        clear_bitmap(back_buffer);
+        heat_warning_for = c.heat_for;
+        fuel_warning_for = c.fuel_for;
+        draw_hud();
+        BITMAP *heat_row = create_sub_bitmap(back_buffer, 128, 452, 200, 8);
+        BITMAP *fuel_row = create_sub_bitmap(back_buffer, 128, 468, 200, 8);
+        EXPECT_EQ(c.heat_shown, (bool)text_matches(heat_row, HUD_TEXT, font, "OVERHEAT", 0, 0, false)) << c.heat_for;
+        EXPECT_EQ(c.fuel_shown, (bool)text_matches(fuel_row, HUD_TEXT, font, "LOW FUEL", 0, 0, false)) << c.fuel_for;
+        EXPECT_EQ(count_colour(heat_row, HUD_TEXT) > 0, c.heat_shown);
+        destroy_bitmap(heat_row);
+        destroy_bitmap(fuel_row);
+    }
+    // The wreck shows no warnings.
+    clear_bitmap(back_buffer);
+    ship_state = destroyed;
+    heat_warning_for = fuel_warning_for = 0;
+    draw_hud();
+    EXPECT_EQ(count_colour(back_buffer, HUD_TEXT, 128, 448, 400, 479), 0);
+    heat_warning_for = fuel_warning_for = WARNING_OFF;
+}
+
+TEST_F(HudTest, LevelCompleteScreenShowsTheLevelsTimeAndCrashesAndMarksRecords)
+{
+    current_level = 3;
+    last_result = LevelResult{};
+    draw_level_complete_screen();
+    EXPECT_EQ(count_colour(back_buffer, PROMPT_TEXT, 0, 40, 639, 120), 0) << "no result before a level is finished";
+
+    last_result = LevelResult{3, 42310, 2, true, false, false, false, 0};
+    clear_bitmap(back_buffer);
+    draw_level_complete_screen();
+    // Under the announcement (y 25, 8 pixels): the lines from y 47, 14 pixels apart.
+    BITMAP *lines = create_sub_bitmap(back_buffer, 0, 40, 640, 15);
+    EXPECT_TRUE(text_matches(lines, PROMPT_TEXT, font, "Time: 0:42.31   New record!", 320, 7, true));
+    destroy_bitmap(lines);
+    lines = create_sub_bitmap(back_buffer, 0, 61, 640, 12);
+    EXPECT_TRUE(text_matches(lines, PROMPT_TEXT, font, "Crashes: 2", 320, 0, true));
+    destroy_bitmap(lines);
+
+    last_result = LevelResult{3, 42310, 0, false, true, true, true, 123450};
+    clear_bitmap(back_buffer);
+    draw_level_complete_screen();
+    lines = create_sub_bitmap(back_buffer, 0, 40, 640, 60);
+    BITMAP *expected = create_bitmap(640, 60);
+    clear_bitmap(expected);
+    textout_centre_ex(expected, font, "Time: 0:42.31", 320, 7, PROMPT_TEXT, -1);
+    textout_centre_ex(expected, font, "Crashes: 0   New record!", 320, 21, PROMPT_TEXT, -1);
+    textout_centre_ex(expected, font, "Campaign: 2:03.45   New record!", 320, 35, PROMPT_TEXT, -1);
+    int wrong = 0;
+    for (int y = 0; y < 60; y++)
+        for (int x = 0; x < 640; x++)
+            wrong += (getpixel(expected, x, y) == PROMPT_TEXT) != (getpixel(lines, x, y) == PROMPT_TEXT);
+    EXPECT_EQ(wrong, 0);
+    destroy_bitmap(expected);
+    destroy_bitmap(lines);
+    last_result = LevelResult{};
 }

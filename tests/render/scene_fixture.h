@@ -13,6 +13,7 @@
 #include "fx/stars.h"
 #include "game/flight.h"
 #include "game/flow.h"
+#include "game/motion.h"
 #include "level/level.h"
 #include "render/hud.h"
 #include "render/scene.h"
@@ -140,6 +141,7 @@ protected:
         ship_state = flying;
         difficulty = AVERAGE;
         past_last_level = 0;   // a level file was found: no end-of-caves message
+        heat_warning_for = fuel_warning_for = WARNING_OFF;   // no warning words over the bars
         current_level = 1;
         ship_x = 100;
         ship_y = 100;

@@ -48,7 +48,6 @@ TEST_F(DataFile, EntriesHaveTheirKindsInOrder)
         EXPECT_EQ(data[i].type, kinds[i]) << "entry " << i;
         EXPECT_NE(data[i].dat, nullptr) << "entry " << i;
     }
-    EXPECT_EQ(data[DATA_ENTRY_COUNT].type, DAT_END);
     for (int i = 0; i <= DATA_TILESET_FIRST; i++)
         EXPECT_EQ(bitmap(i)->vtable->color_depth, 8) << "entry " << i;
 }
@@ -206,6 +205,27 @@ TEST_F(DataFile, SoundsLastAboutAsLongAsTheyShould)
     for (unsigned long i = 1; i < thrust->len; i++)
         largest_step = std::max(largest_step, std::abs(s[i] - s[i - 1]));
     EXPECT_LE(std::abs(s[0] - s[thrust->len - 1]), largest_step);
+}
+
+// The effects come after entry 20, each a short sound that is really heard.
+TEST_F(DataFile, SoundEffectsFollowTheOldEntries)
+{
+    struct Effect { int entry; float longest_seconds; };
+    const Effect effects[] = {{DATA_TOUCHDOWN, 0.5f}, {DATA_REFUEL_TICK, 0.15f}, {DATA_GOAL, 1.2f},
+                              {DATA_WARNING_BEEP, 0.3f}, {DATA_MENU_MOVE, 0.15f}, {DATA_MENU_CHOICE, 0.3f}};
+    for (const Effect &effect : effects) {
+        ASSERT_EQ(data[effect.entry].type, DAT_SAMPLE) << "entry " << effect.entry;
+        SAMPLE *sample = (SAMPLE *)data[effect.entry].dat;
+        float seconds = sample->len / float(sample->freq);
+        EXPECT_GT(seconds, 0.02f) << "entry " << effect.entry;
+        EXPECT_LT(seconds, effect.longest_seconds) << "entry " << effect.entry;
+        ASSERT_EQ(sample->bits, 16);
+        const unsigned short *s = (const unsigned short *)sample->data;
+        int loudest = 0;
+        for (unsigned long i = 0; i < sample->len; i++)
+            loudest = std::max(loudest, std::abs(s[i] - 0x8000));
+        EXPECT_GT(loudest, 8000) << "entry " << effect.entry;
+    }
 }
 
 TEST(DataFilePassword, AnotherPasswordCannotOpenTheFile)

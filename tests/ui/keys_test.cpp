@@ -59,6 +59,15 @@ TEST(KeyNames, CodesOutsideTheLibraryGetAReadableFallback)
 static int row_y(int row) { return 96 + 10 * row; }
 static const int PROMPT_X = 128, NAME_X = 512;
 
+static int count_lit(BITMAP *bitmap, int x1, int y1, int x2, int y2)
+{
+    int lit = 0;
+    for (int y = y1; y <= y2; y++)
+        for (int x = x1; x <= x2; x++)
+            lit += getpixel(bitmap, x, y) == 15;
+    return lit;
+}
+
 static std::string prompt(int row) { return std::string("Press the key for: ") + action_names[row]; }
 
 class CustomizeKeys : public ScreenTest {
@@ -83,13 +92,13 @@ protected:
     }
 };
 
-TEST_F(CustomizeKeys, AnyKeyIsAnAnswerAndYStoresThemInTheBindingsAndSettings)
+TEST_F(CustomizeKeys, AnyKeyButEscapeIsAnAnswerAndYStoresThemInTheBindingsAndSettings)
 {
-    // Escape, Enter, F12 and Y are answers like any other; one key may serve two actions.
-    answer_with({KEY_ESC, KEY_ENTER, KEY_F12, KEY_Y, KEY_1_PAD, KEY_ESC, KEY_Y});
+    // Tab, Enter, F12 and Y are answers like any other; one key may serve two actions.
+    answer_with({KEY_TAB, KEY_ENTER, KEY_F12, KEY_Y, KEY_1_PAD, KEY_TAB, KEY_Y});
     customize_keys(&bindings, scripted_backdrop);
 
-    const int expected[ACTION_COUNT] = {KEY_ESC, KEY_ENTER, KEY_F12, KEY_Y, KEY_1_PAD, KEY_ESC};
+    const int expected[ACTION_COUNT] = {KEY_TAB, KEY_ENTER, KEY_F12, KEY_Y, KEY_1_PAD, KEY_TAB};
     expect_bindings(bindings, expected);
     const char *settings[] = {"max_accel", "med_accel", "min_accel", "left_accel", "right_accel", "max_lr_accel"};
     for (int i = 0; i < ACTION_COUNT; i++)
@@ -135,7 +144,7 @@ TEST_F(CustomizeKeys, AnythingButYAsksAgainFromTheKeysJustEntered)
         } else if (step < 14) {
             feed_key(second[step - 8]);
         } else if (step == 14) {
-            feed_key(KEY_ESC);   // not Y either: a third round
+            feed_key(KEY_SPACE);   // not Y either: a third round
         } else if (step < 21) {
             feed_key(second[step - 15]);
         } else {
@@ -212,4 +221,53 @@ TEST_F(CustomizeKeys, TheAskedRowIsHighlightedAndTheChosenNameShowsAtOnce)
     customize_keys(&bindings, scripted_backdrop);
     EXPECT_EQ(checks, 4);
     expect_bindings(bindings, {KEY_F5, KEY_A, KEY_Z, KEY_LEFT, KEY_RIGHT, KEY_W});
+}
+
+// Escape is the pause key: at any question, or at "Are keys okay?", it leaves with the old keys and
+// stores nothing, whatever was typed before it.
+TEST_F(CustomizeKeys, EscapeLeavesAndKeepsTheOldKeys)
+{
+    for (int answered = 0; answered <= ACTION_COUNT; answered++) {
+        SCOPED_TRACE(testing::Message() << answered << " keys typed before Escape");
+        set_config_data("", 0);
+        std::vector<int> answers;
+        for (int i = 0; i < answered; i++)
+            answers.push_back(KEY_B + i);
+        answers.push_back(KEY_ESC);
+        answers.push_back(KEY_Y);   // never read: the screen has gone
+        answer_with(answers);
+        frames_drawn = 0;
+        customize_keys(&bindings, scripted_backdrop);
+        expect_bindings(bindings, {KEY_Q, KEY_A, KEY_Z, KEY_LEFT, KEY_RIGHT, KEY_W});
+        EXPECT_EQ(get_config_int("keys", "max_accel", -99), -99);
+        EXPECT_EQ(frames_drawn, answered + 1);
+    }
+}
+
+// The longest names end inside the screen; short ones keep their place a fifth from the right edge.
+TEST_F(CustomizeKeys, ALongKeyNameFitsOnTheScreen)
+{
+    frame_script = [step = 0](int) mutable {
+        const int answers[] = {KEY_RWIN, KEY_EQUALS_PAD, KEY_A, KEY_B, KEY_C, KEY_D};
+        if (step == 7) {
+            // Every pixel of each long name is on the screen, right of the prompts.
+            for (int row = 0; row < 2; row++) {
+                const char *name = key_name(answers[row]);
+                BITMAP *alone = create_bitmap(400, 8);
+                clear_bitmap(alone);
+                textout_ex(alone, font, name, 0, 0, 15, -1);
+                EXPECT_GT(text_length(font, name), 640 - NAME_X) << name << " is long";
+                EXPECT_EQ(count_lit(screen, 500, row_y(row), 639, row_y(row) + 7), count_lit(alone, 0, 0, 399, 7))
+                    << name;
+                destroy_bitmap(alone);
+            }
+            EXPECT_TRUE(shows_text(screen, font, "'A'", NAME_X, row_y(2), 15));
+            feed_key(KEY_Y);
+        } else if (step < 6) {
+            feed_key(answers[step]);
+        }
+        step++;
+    };
+    customize_keys(&bindings, scripted_backdrop);
+    EXPECT_EQ(bindings.max_accel, KEY_RWIN);
 }

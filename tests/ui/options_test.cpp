@@ -188,3 +188,20 @@ TEST_F(Options, EscapeLeavesFromAnyRowAndEachOpeningStartsAtTheTop)
     options_screen(scripted_backdrop);
     EXPECT_EQ(frames_drawn, 2);
 }
+
+// A switch reaches the mixer at the moment it is toggled, not at the next volume change.
+TEST_F(Options, SwitchingSoundOrMusicReachesTheMixerAtOnce)
+{
+    sound_vol = 120;
+    music_vol = 80;
+    apply_volume(sound_vol, music_vol);
+    struct Step { int row; int digital, midi; };
+    const Step steps[] = {{0, 0, 80}, {2, 0, 0}, {0, 120, 0}, {2, 120, 80}};
+    for (const Step &step : steps) {
+        handle_option_key(step.row, KEY_ENTER, scripted_backdrop);
+        int digital = -1, midi = -1;
+        get_volume(&digital, &midi);
+        EXPECT_EQ(digital, step.digital) << "after toggling row " << step.row;
+        EXPECT_EQ(midi, step.midi) << "after toggling row " << step.row;
+    }
+}

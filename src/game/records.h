@@ -1,0 +1,33 @@
+// records.h -- the best time and fewest crashes on every level, the best campaign total; kept in vorlake.ini.
+#pragma once
+
+enum { RECORD_LEVELS = 99 };   // level files are numbered 01..99
+enum { NO_RECORD = -1 };
+
+// One level's bests; NO_RECORD where the level was never finished or the stored value was unusable.
+struct LevelRecord { int best_ms, fewest_crashes; };
+
+// How the level just finished went, for the level-complete screen.
+struct LevelResult {
+    int level;                  // 0 until a level is finished
+    int time_ms, crashes;
+    bool new_time, new_crashes;
+    bool campaign_done, new_campaign;
+    int campaign_ms;            // the whole run's time, when campaign_done
+};
+
+extern LevelRecord level_records[RECORD_LEVELS + 1];   // indexed by level number, 1..RECORD_LEVELS
+extern int campaign_best_ms;       // NO_RECORD until a whole campaign is flown from level 1
+extern double level_time;          // game time on the current level so far, in 10 ms units
+extern int campaign_run_ms;        // finished levels of this game, from level 1; NO_RECORD for a game begun later
+extern LevelResult last_result;
+
+void read_records();               // section "records"; damaged or absurd values are ignored
+void start_level_timing();         // the level starts: its clock and its crash count from zero
+void count_level_time();           // one flight step: frame_delta x 10 ms of game time
+// The goal pad is reached: the result, the records it beats, and the file written at once if any.
+void finish_level();
+void start_campaign_run();         // a new game from level 1
+void resume_campaign_run();        // a resumed game continues the run stored at the last level advance
+void advance_campaign_run();       // the level advance: the finished level's time joins the run
+int format_time(char *text, int size, int ms);   // "m:ss.cc"; returns snprintf's result
