@@ -58,7 +58,6 @@ void draw_hud()
         textout_centre_ex(bmp, prompt_font, "Press any key to continue.", w / 2, h - text_height(prompt_font) - 48,
                           PROMPT_TEXT, -1);
     }
-
 }
 
 static FONT *data_font(int entry)
@@ -80,17 +79,16 @@ void draw_level_complete_screen()
     FONT *title_font = data_font(DATA_TITLE_FONT), *item_font = data_font(DATA_ITEM_FONT);
     animate_transition_stars(transition_stars);
     draw_centred_title_picture(bmp);
-    const bool campaign_done = current_level >= last_level;
-    if (campaign_done)
-        snprintf(text_line, sizeof text_line, "Campaign Complete!");
-    else
-        snprintf(text_line, sizeof text_line, "Now Approaching Level %d", current_level + 1);
-    textout_centre_ex(bmp, title_font, text_line, bmp->w / 2, 25, PROMPT_TEXT, -1);
-    if (campaign_done)
+    const int name_y = 25 + text_height(title_font) + 4;
+    if (current_level >= last_level) {
+        textout_centre_ex(bmp, title_font, "Campaign Complete!", bmp->w / 2, 25, PROMPT_TEXT, -1);
         snprintf(text_line, sizeof text_line, "%s was the last cave.", level_name(current_level));
-    else
-        snprintf(text_line, sizeof text_line, "%s", level_name(current_level + 1));
-    textout_centre_ex(bmp, item_font, text_line, bmp->w / 2, 25 + text_height(title_font) + 4, PROMPT_TEXT, -1);
+        textout_centre_ex(bmp, item_font, text_line, bmp->w / 2, name_y, PROMPT_TEXT, -1);
+    } else {
+        snprintf(text_line, sizeof text_line, "Now Approaching Level %d", current_level + 1);
+        textout_centre_ex(bmp, title_font, text_line, bmp->w / 2, 25, PROMPT_TEXT, -1);
+        textout_centre_ex(bmp, item_font, level_name(current_level + 1), bmp->w / 2, name_y, PROMPT_TEXT, -1);
+    }
     textout_centre_ex(bmp, item_font, "Press any key to continue...", bmp->w / 2, bmp->h - 20, PROMPT_TEXT, -1);
 }
 
