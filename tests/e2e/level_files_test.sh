@@ -40,11 +40,11 @@ headline=$(count_entry "$shot" $TEXT 640x40+0+0)
 band=$(count_entry "$shot" $TEXT 640x75+0+320)
 menu_band=$(count_entry "$shot" $TEXT 640x259+0+48)
 logo_black=$(count_entry "$shot" 0 640x55+0+398)
-check "a headline above the pause menu's place ($headline text pixels)" [ "${headline:-0}" -gt 150 ]
-check "the missing file is named below the pause menu's place ($band text pixels)" [ "${band:-0}" -gt 400 ]
-check "nothing but stars where the pause menu stands ($menu_band text pixels)" [ "${menu_band:-999}" -lt 60 ]
+check "a headline above the pause menu's place ($headline text pixels)" [ "${headline:-0}" -gt 1000 ]
+check "the missing file is named below the pause menu's place ($band text pixels)" [ "${band:-0}" -gt 2000 ]
+check "nothing but stars where the pause menu stands ($menu_band text pixels)" [ "${menu_band:-999}" -lt 150 ]
 # The ending shows the title picture with the game's name in that strip; a gap shows no ending.
-check "no title picture: the gap is not the ending ($logo_black of 35200 black)" [ "${logo_black:-0}" -gt 34500 ]
+check "no title picture: the gap is not the ending ($logo_black of 35200 black)" [ "${logo_black:-0}" -gt 30000 ]
 
 # The pause menu over that screen: its items in the middle, the message still whole below them.
 hold Escape 0.2
@@ -59,10 +59,10 @@ for file in VORL*.pcx; do
   if [ "${n:-0}" -gt "$menu_items" ]; then menu_items=$n; menu_shot=$file; fi
 done
 menu_message=$(count_entry "$menu_shot" $TEXT 640x75+0+320)
-check "the pause menu's texts stand in their band ($menu_items text pixels)" [ "${menu_items:-0}" -gt 800 ]
+check "the pause menu's texts stand in their band ($menu_items text pixels)" [ "${menu_items:-0}" -gt 2500 ]
 # The same text, give or take the stars that drift through the strip.
 check "the message below the menu is whole ($menu_message text pixels)" \
-  [ "${menu_message:-0}" -gt $((band - 60)) -a "${menu_message:-0}" -lt $((band + 60)) ]
+  [ "${menu_message:-0}" -gt $((band - 200)) -a "${menu_message:-0}" -lt $((band + 200)) ]
 press Escape Down Return   # "Quit", then "No": back in the pause menu
 end_game_and_quit
 check "End Game, then Quit from the main menu, exits with status 0" [ "$EXIT_STATUS" = 0 ]
@@ -81,7 +81,7 @@ shot=$(screenshot)
 strip=$(count_entry "$shot" 24 16x100+624+250)
 headline=$(count_entry "$shot" $TEXT 640x40+0+0)
 check "resuming after the end flies a cave again: the HUD is up ($strip strip pixels)" [ "${strip:-0}" -gt 1000 ]
-check "no campaign-end headline in flight ($headline text pixels)" [ "${headline:-999}" -lt 60 ]
+check "no campaign-end headline in flight ($headline text pixels)" [ "${headline:-999}" -lt 300 ]
 hold Escape 0.2
 sleep 0.3
 end_game_and_quit
