@@ -3,6 +3,7 @@
 #include "render/scene_fixture.h"
 
 #include "game/play_fixture.h"
+#include "level/campaign.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -143,12 +144,14 @@ TEST_F(HudTest, OnlyADestroyedShipGetsThePrompt)
 // of the campaign instead of a level that does not exist.
 TEST_F(HudTest, LevelCompleteScreenAnnouncesTheNextLevelOverTheStarsAndTitle)
 {
-    struct Case { int level, last; const char *announcement, *cave; };
+    // The names come from the campaign's table, whatever they are.
+    struct Case { int level, last; const char *announcement; std::string cave; };
     const Case cases[] = {
-        {7, 12, "Now Approaching Level 8", "Deep Well"},
-        {11, 12, "Now Approaching Level 12", "Vorlake Deep"},
-        {12, 12, "Campaign Complete!", "Vorlake Deep was the last cave."},
-        {3, 3, "Campaign Complete!", "The Chimney was the last cave."},
+        {7, 12, "Now Approaching Level 8", level_name(8)},
+        {11, 12, "Now Approaching Level 12", level_name(12)},
+        {12, 12, "Campaign Complete!", std::string(level_name(12)) + " was the last cave."},
+        {3, 3, "Campaign Complete!", std::string(level_name(3)) + " was the last cave."},
+        {14, 14, "Campaign Complete!", "Cave 14 was the last cave."},   // a cave the table does not name
     };
     for (const Case &c : cases) {
         clear_bitmap(back_buffer);
@@ -169,7 +172,7 @@ TEST_F(HudTest, LevelCompleteScreenAnnouncesTheNextLevelOverTheStarsAndTitle)
         EXPECT_TRUE(text_matches(top, PROMPT_TEXT, font, c.announcement, 320, 25, true)) << c.level;
         destroy_bitmap(top);
         BITMAP *name = create_sub_bitmap(back_buffer, 0, 35, 640, 65);
-        EXPECT_TRUE(text_matches(name, PROMPT_TEXT, font, c.cave, 320, 2, true)) << c.level;
+        EXPECT_TRUE(text_matches(name, PROMPT_TEXT, font, c.cave.c_str(), 320, 2, true)) << c.level;
         destroy_bitmap(name);
         BITMAP *bottom = create_sub_bitmap(back_buffer, 0, 400, 640, 80);
         EXPECT_TRUE(text_matches(bottom, PROMPT_TEXT, font, "Press any key to continue...", 320, 60, true));
@@ -197,21 +200,23 @@ TEST_F(HudTest, EmptyCaveScreenSaysWhyAndKeepsClearOfThePauseMenu)
     const int band = 320;   // the first text row under the menu
     struct Case {
         int state, level, last, crashes;
-        const char *file, *headline, *first_line, *second_line, *first_cave, *last_cave;
+        const char *file, *headline, *first_line, *second_line;
+        std::string first_cave, last_cave;
     };
+    const std::string first = std::string(" 1 ") + level_name(1);
     const Case cases[] = {
         {LEVEL_PAST_LAST, 13, 12, 37, "level13.vk", "Every Cave Is Flown!", "12 caves flown, 37 crashes", nullptr,
-         " 1 First Hop", "12 Vorlake Deep"},
+         first, std::string("12 ") + level_name(12)},
         {LEVEL_PAST_LAST, 2, 1, 1, "level02.vk", "Every Cave Is Flown!", "1 cave flown, 1 crash", nullptr,
-         " 1 First Hop", " 1 First Hop"},
+         first, first},
         {LEVEL_PAST_LAST, 15, 14, 0, "level15.vk", "Every Cave Is Flown!", "14 caves flown, 0 crashes", nullptr,
-         " 1 First Hop", "   and 3 more"},
+         first, "   and 3 more"},
         {LEVEL_MISSING, 2, 3, 5, "level02.vk", "A Cave Is Missing", "level02.vk is missing from the game folder.",
-         "The caves after it cannot be reached without it.", nullptr, nullptr},
+         "The caves after it cannot be reached without it.", "", ""},
         {LEVEL_MISSING, 1, 0, 0, "level01.vk", "A Cave Is Missing", "level01.vk is missing from the game folder.",
-         "The game folder holds no level file at all.", nullptr, nullptr},
+         "The game folder holds no level file at all.", "", ""},
         {LEVEL_UNREADABLE, 3, 3, 0, "level03.vk", "A Cave Cannot Be Read", "level03.vk is damaged and cannot be read.",
-         nullptr, nullptr, nullptr},
+         nullptr, "", ""},
     };
     for (const Case &c : cases) {
         clear_bitmap(back_buffer);
@@ -249,11 +254,11 @@ TEST_F(HudTest, EmptyCaveScreenSaysWhyAndKeepsClearOfThePauseMenu)
         if (ending) {
             // Columns of four caves, 144 pixels apart, from x 40.
             const int last = std::min(c.last, 12) - 1;
-            BITMAP *first = create_sub_bitmap(back_buffer, 40, list_y, 144, 8);
+            BITMAP *top_left = create_sub_bitmap(back_buffer, 40, list_y, 144, 8);
             BITMAP *final = create_sub_bitmap(back_buffer, 40 + last / 4 * 144, list_y + last % 4 * 10, 144, 8);
-            EXPECT_TRUE(text_matches(first, PROMPT_TEXT, font, c.first_cave, 0, 0, false)) << c.first_line;
-            EXPECT_TRUE(text_matches(final, PROMPT_TEXT, font, c.last_cave, 0, 0, false)) << c.first_line;
-            destroy_bitmap(first);
+            EXPECT_TRUE(text_matches(top_left, PROMPT_TEXT, font, c.first_cave.c_str(), 0, 0, false)) << c.first_line;
+            EXPECT_TRUE(text_matches(final, PROMPT_TEXT, font, c.last_cave.c_str(), 0, 0, false)) << c.first_line;
+            destroy_bitmap(top_left);
             destroy_bitmap(final);
             EXPECT_LT(list_y + 40, 395) << "the list ends above the title picture's logo";
         }
