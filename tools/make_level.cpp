@@ -4,6 +4,7 @@
 // The source format is described in levels/README.md. Errors are printed as "file:line:column: message"
 // and leave no output file behind.
 #include "tileset_layout.h"
+#include "shell/datafile.h"
 
 #include <allegro.h>
 
@@ -18,6 +19,8 @@
 #include <vector>
 
 enum { GRID = 128, CELL = 32, SHIP_W = 33, SHIP_H = 27, LEVEL_PIXELS = GRID * CELL };
+// Tileset n is data entry 12 + n, and the game's fonts follow at entry 13: tileset 0 is the only one.
+enum { TILESETS_IN_DATA = DATA_TITLE_FONT - DATA_TILESET_FIRST };
 
 // Legend values beyond the 256 tile slots: tiles the maker chooses itself.
 enum { AUTO_ROCK = 256, AUTO_WALL = 257, START_MARK = 258, UNDEFINED = -1 };
@@ -167,6 +170,11 @@ static void parse_directive(const std::string &text, Where where, int &open_laye
     } else if (keyword == "tileset") {
         if (!read_int(words, tileset) || (words >> extra) || tileset < 0 || tileset > 255)
             error_at(where, "expected 'tileset N' with N from 0 to 255");
+        else if (tileset >= TILESETS_IN_DATA)
+            error_at(where, "tileset " + std::to_string(tileset) + " is not in the game's data file (it holds " +
+                                (TILESETS_IN_DATA == 1 ? std::string("tileset 0 only") :
+                                                         "tilesets 0 to " + std::to_string(TILESETS_IN_DATA - 1)) +
+                                ")");
     } else if (keyword == "start") {
         if (!read_int(words, start_x) || !read_int(words, start_y) || (words >> extra)) {
             error_at(where, "expected 'start X Y' (the ship's top-left corner in level pixels)");
@@ -494,17 +502,16 @@ int main(int argc, char **argv)
         else if (!marker_where.line && !start_given)
             error_at(layers[WALKING].header, "no start position (an '@' above a pad, or 'start X Y')");
     }
-    if (errors.empty()) {
-        Where where = start_given ? start_where : marker_where;
-        if (!start_given)
-            start_from_marker(where, marker_col, marker_row);
-        if (errors.empty())
-            check_start_box(where);
-    }
+    Where start_line = start_given ? start_where : marker_where;
+    if (errors.empty() && !start_given)
+        start_from_marker(start_line, marker_col, marker_row);
     if (errors.empty())
         fill_rock_beyond_the_map();
     for (int layer = 0; layer < LAYER_COUNT && errors.empty(); layer++)
         choose_tiles(layer);
+    // On the final grid: a start beyond the map lies in the rock that surrounds it.
+    if (errors.empty())
+        check_start_box(start_line);
 
     if (!errors.empty()) {
         for (const std::string &message : errors)

@@ -204,6 +204,10 @@ void run_game(int mode)
                 return;
         } else {
             current_level = saved_level;
+            // A finished campaign resumes in its last cave, to be flown again, not in the empty one after it.
+            const int last = find_last_level();
+            if (last > 0 && current_level > last)
+                current_level = last;
             crash_count = saved_crash_count;
             difficulty = saved_difficulty;
             resume_campaign_run();

@@ -251,6 +251,10 @@ void update_ship()
     }
     if (ship_state != flying)
         return;
+    // A cave with no level file behind it shows a screen instead; a ship burning out of sight there
+    // must not overheat and add a crash to the count that screen shows.
+    if (level_file_state != LEVEL_READ)
+        return;
 
     if (!landed)
         move_ship();

@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "game/flow.h"
+#include "level/level.h"
 #include "shell/clock.h"
 #include "shell/settings.h"
 
@@ -70,14 +71,6 @@ void count_level_time()
 
 static bool beats(int value, int best) { return best == NO_RECORD || value < best; }
 
-// The goal pad ends the level when the next level file is missing, so the campaign is done.
-static bool last_level(int level)
-{
-    char name[24];
-    snprintf(name, sizeof name, "level%02d.vk", level + 1);
-    return !exists(name);
-}
-
 void finish_level()
 {
     LevelResult result = {};
@@ -108,7 +101,7 @@ void finish_level()
         }
         made = result.new_time || result.new_crashes;
     }
-    if (campaign_run_ms != NO_RECORD && last_level(current_level)) {
+    if (campaign_run_ms != NO_RECORD && current_level >= last_level) {   // no level file after this one
         result.campaign_done = true;
         long long total = (long long)campaign_run_ms + result.time_ms;
         result.campaign_ms = total > LONGEST_TIME_MS ? LONGEST_TIME_MS : (int)total;

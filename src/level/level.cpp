@@ -6,10 +6,13 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 Level *active_level = nullptr;
 BITMAP *tile_bitmaps[TILE_COUNT];
-int past_last_level = 0;
+int level_file_state = LEVEL_READ;
+int last_level = 0;
+char level_file_name[32];
 int level_start_x = 0, level_start_y = 0;
 int tileset_number = 0;
 
@@ -145,21 +148,55 @@ static void read_block(PACKFILE *file, Layer *layer, const char *name)
             layer->rows[row][col] = static_cast<unsigned char>(pack_getc(file));
 }
 
+static const char LEVEL_FILE_FORMAT[] = "level%02d.vk";
+
+// The number a level file name stands for, or 0 when the game would never read a file of that name
+// ("level7.vk", "level+3.vk", "level03.vk.old").
+static int level_number_of(const char *name)
+{
+    const char *digit = name + 5;
+    if (strncmp(name, "level", 5) != 0 || *digit < '0' || *digit > '9')
+        return 0;
+    int number = 0;
+    for (int digits = 0; *digit >= '0' && *digit <= '9' && digits < 9; digit++, digits++)
+        number = number * 10 + (*digit - '0');
+    char again[32];
+    snprintf(again, sizeof again, LEVEL_FILE_FORMAT, number);
+    return strcmp(again, name) == 0 ? number : 0;
+}
+
+int find_last_level()
+{
+    int last = 0;
+    al_ffblk found;
+    if (al_findfirst("level*.vk", &found, FA_RDONLY | FA_ARCH) != 0)
+        return 0;
+    do {
+        const int number = level_number_of(found.name);
+        if (number > last)
+            last = number;
+    } while (al_findnext(&found) == 0);
+    al_findclose(&found);
+    return last;
+}
+
 void load_level(int number)
 {
-    char name[32];
     trace("Loading the level...");
-    past_last_level = 0;
-    snprintf(name, sizeof name, "level%02d.vk", number);
-    if (!exists(name)) {
+    level_file_state = LEVEL_READ;
+    snprintf(level_file_name, sizeof level_file_name, LEVEL_FILE_FORMAT, number);
+    // Looked up once per load, so the level-complete screen knows whether a next cave exists.
+    last_level = find_last_level();
+    if (!exists(level_file_name)) {
         trace("level not found.\n");
         load_tileset(0);
-        past_last_level = -1;
+        level_file_state = last_level > 0 && number > last_level ? LEVEL_PAST_LAST : LEVEL_MISSING;
         return;
     }
-    PACKFILE *file = pack_fopen(name, "rp");
+    PACKFILE *file = pack_fopen(level_file_name, "rp");
     if (!file) {
         trace("couldn't open level file.\n");
+        level_file_state = LEVEL_UNREADABLE;
         return;
     }
     level_start_x = pack_igetw(file);

@@ -19,8 +19,18 @@ struct Level {
 extern Level *active_level;
 extern BITMAP *tile_bitmaps[TILE_COUNT];
 extern int level_start_x, level_start_y;
-extern int past_last_level;   // -1 when the last load found no level file: every cave is flown
 extern int tileset_number;
+
+// What the last load_level found: an empty cave left by a load that read no file says why it is empty.
+enum LevelFileState {
+    LEVEL_READ = 0,     // the file was read
+    LEVEL_PAST_LAST,    // the number lies beyond the highest level file: every cave is flown
+    LEVEL_MISSING,      // no file of that number, though a later one exists (or no level file at all)
+    LEVEL_UNREADABLE    // the file exists but is no packed file
+};
+extern int level_file_state;
+extern int last_level;              // highest level number with a file in the folder at the last load; 0: none
+extern char level_file_name[32];    // the file the last load looked for, such as "level02.vk"
 
 Layer *new_layer();
 void clear_layer(Layer *layer);
@@ -30,5 +40,6 @@ void clear_level(Level *level);
 void free_level(Level *level);
 
 void load_level(int number);   // reads level%02d.vk into active_level
+int find_last_level();         // the highest level number whose file is in the working folder; 0 for none
 void load_tileset(int n);      // cuts data entry 12 + n into tile_bitmaps; fatal if it is no 1056 x 264 bitmap
 void free_tiles();

@@ -1,4 +1,5 @@
-// hud.cpp -- the heads-up display along the bottom and right edges, and the level-complete screen.
+// hud.cpp -- the heads-up display along the bottom and right edges, the level-complete screen and the
+// screen of an empty cave.
 #include "render/hud.h"
 
 #include <allegro.h>
@@ -11,6 +12,7 @@
 #include "game/motion.h"
 #include "game/records.h"
 #include "fx/stars.h"
+#include "level/campaign.h"
 #include "level/level.h"
 
 // The landing limits of a touchdown, in pixels per 10 ms.
@@ -96,26 +98,38 @@ void draw_hud()
         textout_centre_ex(bmp, prompt_font, destruction_line(destruction_cause), w / 2,
                           prompt_y - text_height(prompt_font) - 6, PROMPT_TEXT, -1);
     }
-
-    // Past the last level file the cave is empty: say so rather than leave the ship falling in silence.
-    if (past_last_level) {
-        FONT *title_font = (FONT *)GameData[DATA_TITLE_FONT].dat;
-        textout_centre_ex(bmp, title_font, "Every cave is flown!", w / 2, h / 3, PROMPT_TEXT, -1);
-        textout_centre_ex(bmp, (FONT *)GameData[DATA_ITEM_FONT].dat, "Press Escape and choose End Game.", w / 2,
-                          h / 3 + text_height(title_font) + 10, PROMPT_TEXT, -1);
-    }
 }
 
+static FONT *data_font(int entry)
+{
+    return (FONT *)GameData[entry].dat;
+}
+
+static void draw_centred_title_picture(BITMAP *bmp)
+{
+    BITMAP *title = (BITMAP *)GameData[DATA_TITLE].dat;
+    draw_sprite(bmp, title, bmp->w / 2 - title->w / 2, bmp->h / 2 - title->h / 2);
+}
+
+// After the last level file the announcement names no level that does not exist; the line under it
+// names the cave to come, or the one just flown.
 void draw_level_complete_screen()
 {
     BITMAP *bmp = back_buffer;
+    FONT *title_font = data_font(DATA_TITLE_FONT), *item_font = data_font(DATA_ITEM_FONT);
     animate_transition_stars(transition_stars);
-    BITMAP *title = (BITMAP *)GameData[DATA_TITLE].dat;
-    draw_sprite(bmp, title, bmp->w / 2 - title->w / 2, bmp->h / 2 - title->h / 2);
-    snprintf(text_line, sizeof text_line, "Now Approaching Level %d", current_level + 1);
-    textout_centre_ex(bmp, (FONT *)GameData[DATA_TITLE_FONT].dat, text_line, bmp->w / 2, 25, PROMPT_TEXT, -1);
-    textout_centre_ex(bmp, (FONT *)GameData[DATA_ITEM_FONT].dat, "Press any key to continue...", bmp->w / 2,
-                      bmp->h - 20, PROMPT_TEXT, -1);
+    draw_centred_title_picture(bmp);
+    const int name_y = 25 + text_height(title_font) + 4;
+    if (current_level >= last_level) {
+        textout_centre_ex(bmp, title_font, "Campaign Complete!", bmp->w / 2, 25, PROMPT_TEXT, -1);
+        snprintf(text_line, sizeof text_line, "%s was the last cave.", level_name(current_level));
+        textout_centre_ex(bmp, item_font, text_line, bmp->w / 2, name_y, PROMPT_TEXT, -1);
+    } else {
+        snprintf(text_line, sizeof text_line, "Now Approaching Level %d", current_level + 1);
+        textout_centre_ex(bmp, title_font, text_line, bmp->w / 2, 25, PROMPT_TEXT, -1);
+        textout_centre_ex(bmp, item_font, level_name(current_level + 1), bmp->w / 2, name_y, PROMPT_TEXT, -1);
+    }
+    textout_centre_ex(bmp, item_font, "Press any key to continue...", bmp->w / 2, bmp->h - 20, PROMPT_TEXT, -1);
     draw_level_result();
 }
 
@@ -135,7 +149,8 @@ void draw_level_result()
     FONT *title_font = (FONT *)GameData[DATA_TITLE_FONT].dat;
     FONT *line_font = (FONT *)GameData[DATA_ITEM_FONT].dat;
     const int line_height = text_height(line_font) + 6;
-    int y = 25 + text_height(title_font) + 14;
+    // Under the announcement and the cave's name line.
+    int y = 25 + text_height(title_font) + 4 + text_height(line_font) + 10;
 
     format_time(time_text, sizeof time_text, last_result.time_ms);
     draw_result_line(line_font, y, "Time:", time_text, last_result.new_time);
@@ -146,4 +161,80 @@ void draw_level_result()
         format_time(time_text, sizeof time_text, last_result.campaign_ms);
         draw_result_line(line_font, y + 2 * line_height, "Campaign:", time_text, last_result.new_campaign);
     }
+}
+
+// The pause menu stands from its title at a tenth of the height down to its eighth item, above two
+// thirds of the height; the empty cave's texts keep to the strips above and below it.
+enum {
+    HEADLINE_Y = 8,           // the headline ends above the menu's title
+    CAVE_ROWS = 4,            // the list of caves flown: columns of four names
+    CAVE_COLUMNS = 3,
+    CAVE_LIST_X = 40,         // left of the title picture's ship
+    CAVE_COLUMN_WIDTH = 144,
+    CAVE_LINE_HEIGHT = 10
+};
+
+static int below_pause_menu(const BITMAP *bmp)
+{
+    return 2 * bmp->h / 3;
+}
+
+// Every cave of the campaign by number and name, in columns; a list too long for them ends in a count.
+static void draw_caves_flown(BITMAP *bmp, int top)
+{
+    const int shown = last_level < CAVE_ROWS * CAVE_COLUMNS ? last_level : CAVE_ROWS * CAVE_COLUMNS;
+    for (int i = 0; i < shown; i++) {
+        const int number = i + 1;
+        if (number == shown && shown < last_level)
+            snprintf(text_line, sizeof text_line, "   and %d more", last_level - shown + 1);
+        else
+            snprintf(text_line, sizeof text_line, "%2d %s", number, level_name(number));
+        textout_ex(bmp, font, text_line, CAVE_LIST_X + i / CAVE_ROWS * CAVE_COLUMN_WIDTH,
+                   top + i % CAVE_ROWS * CAVE_LINE_HEIGHT, PROMPT_TEXT, -1);
+    }
+}
+
+static void draw_campaign_complete(BITMAP *bmp)
+{
+    FONT *item_font = data_font(DATA_ITEM_FONT);
+    draw_centred_title_picture(bmp);
+    textout_centre_ex(bmp, data_font(DATA_TITLE_FONT), "Every Cave Is Flown!", bmp->w / 2, HEADLINE_Y,
+                      PROMPT_TEXT, -1);
+    const int top = below_pause_menu(bmp);
+    snprintf(text_line, sizeof text_line, "%d %s flown, %d %s", last_level, last_level == 1 ? "cave" : "caves",
+             crash_count, crash_count == 1 ? "crash" : "crashes");
+    textout_centre_ex(bmp, item_font, text_line, bmp->w / 2, top, PROMPT_TEXT, -1);
+    draw_caves_flown(bmp, top + text_height(item_font) + 6);
+}
+
+// A gap in the numbering, or a damaged file, is no ending: say which file the game could not read.
+static void draw_level_file_problem(BITMAP *bmp)
+{
+    FONT *item_font = data_font(DATA_ITEM_FONT);
+    const bool damaged = level_file_state == LEVEL_UNREADABLE;
+    textout_centre_ex(bmp, data_font(DATA_TITLE_FONT), damaged ? "A Cave Cannot Be Read" : "A Cave Is Missing",
+                      bmp->w / 2, HEADLINE_Y, PROMPT_TEXT, -1);
+    const int top = below_pause_menu(bmp), line = text_height(item_font) + 5;
+    snprintf(text_line, sizeof text_line, damaged ? "%s is damaged and cannot be read." :
+                                                    "%s is missing from the game folder.", level_file_name);
+    textout_centre_ex(bmp, item_font, text_line, bmp->w / 2, top, PROMPT_TEXT, -1);
+    const char *consequence = nullptr;
+    if (last_level == 0)
+        consequence = "The game folder holds no level file at all.";
+    else if (current_level < last_level)
+        consequence = "The caves after it cannot be reached without it.";
+    if (consequence)
+        textout_centre_ex(bmp, item_font, consequence, bmp->w / 2, top + line, PROMPT_TEXT, -1);
+}
+
+void draw_empty_cave_screen()
+{
+    BITMAP *bmp = back_buffer;
+    animate_transition_stars(transition_stars);
+    if (level_file_state == LEVEL_PAST_LAST)
+        draw_campaign_complete(bmp);
+    else
+        draw_level_file_problem(bmp);
+    textout_centre_ex(bmp, data_font(DATA_ITEM_FONT), "Press Escape and choose End Game.", bmp->w / 2, bmp->h - 20,
+                      PROMPT_TEXT, -1);
 }

@@ -1,4 +1,5 @@
-// hud.h -- speed gauges, heat and fuel bars, the destroyed prompt and the level-complete screen.
+// hud.h -- speed gauges, heat and fuel bars, the destroyed prompt, the level-complete screen and the
+// screen of an empty cave (the end of the campaign, or a level file that is missing).
 #pragma once
 
 // Fixed palette indices the HUD draws with.
@@ -8,7 +9,10 @@ enum HudColour {
 };
 
 void draw_hud();
-void draw_level_complete_screen();
+void draw_level_complete_screen();   // announces the next cave, or the end of the campaign after the last
+// Drawn instead of the level when the last load read no level file (level_file_state). Its texts keep
+// clear of the band where the pause menu's title and items stand, so the menu over it stays readable.
+void draw_empty_cave_screen();
 // Below the announcement: the finished level's time and crashes, and which of them are records.
 void draw_level_result();
 // The line under the wreck that says why the ship was lost (a DestructionCause).

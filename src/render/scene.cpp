@@ -145,6 +145,8 @@ void draw_scene()
 
     if (ship_state == level_complete) {
         draw_level_complete_screen();
+    } else if (level_file_state != LEVEL_READ) {
+        draw_empty_cave_screen();   // nothing to fly in: the ending, or the file that is missing
     } else {
         update_camera();
         draw_parallax_stars();

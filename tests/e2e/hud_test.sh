@@ -8,17 +8,6 @@ pixel_rgb() {   # pixel_rgb FILE X Y
   local p="p{$2,$3}"
   convert "$1" -format "%[fx:int(255*$p.r+0.5)],%[fx:int(255*$p.g+0.5)],%[fx:int(255*$p.b+0.5)]" info: 2>/dev/null
 }
-# "r,g,b" of a palette entry, from the file's trailing 256-colour palette.
-palette_rgb() {   # palette_rgb FILE INDEX
-  tail -c 768 "$1" | od -An -tu1 -v -j $(( $2 * 3 )) -N 3 | awk '{ print $1 "," $2 "," $3 }'
-}
-# Pixels of one palette entry's colour inside a rectangle.
-count_entry() {   # count_entry FILE INDEX WxH+X+Y
-  local rgb
-  rgb=$(palette_rgb "$1" "$2")
-  convert "$1" -crop "$3" +repage -fill black +opaque "rgb($rgb)" -fill white -opaque "rgb($rgb)" \
-    -format '%[fx:int(mean*w*h+0.5)]' info: 2>/dev/null
-}
 shows_entry() {   # shows_entry FILE X Y INDEX...: the pixel has the colour of one of the entries
   local rgb index
   rgb=$(pixel_rgb "$1" "$2" "$3")

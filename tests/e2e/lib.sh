@@ -95,6 +95,18 @@ count_colour() {   # count_colour FILE "R,G,B" [WxH+X+Y]: pixels of exactly that
     awk -v c="($2)" '{ gsub(/ /, "") } index($0, c) { n += $1 } END { print n + 0 }'
 }
 
+# "r,g,b" of a palette entry, from a screenshot's trailing 256-colour palette.
+palette_rgb() {   # palette_rgb FILE INDEX
+  tail -c 768 "$1" | od -An -tu1 -v -j $(( $2 * 3 )) -N 3 | awk '{ print $1 "," $2 "," $3 }'
+}
+# Pixels of one palette entry's colour inside a rectangle of a screenshot.
+count_entry() {   # count_entry FILE INDEX WxH+X+Y
+  local rgb
+  rgb=$(palette_rgb "$1" "$2")
+  convert "$1" -crop "$3" +repage -fill black +opaque "rgb($rgb)" -fill white -opaque "rgb($rgb)" \
+    -format '%[fx:int(mean*w*h+0.5)]' info: 2>/dev/null
+}
+
 messages() { cat "$WORK/xmessage.log" 2>/dev/null; }
 
 finish() {   # ends the script: 0 when every check passed

@@ -68,6 +68,7 @@ inline void reset_flying_ship()
     clear_keybuf();
 
     ship_state = flying;
+    level_file_state = LEVEL_READ;   // a cave to fly in, not the screen of an empty one
     ship_x = 100;
     ship_y = 100;
     ship_vx = ship_vy = accel_x = accel_y = 0;

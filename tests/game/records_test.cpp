@@ -10,6 +10,7 @@
 
 #include "game/flow.h"
 #include "game/records.h"
+#include "level/level.h"
 #include "shell/clock.h"
 #include "shell/settings.h"
 
@@ -45,6 +46,7 @@ protected:
         FILE *f = fopen(name, "w");
         ASSERT_NE(f, nullptr);
         fclose(f);
+        last_level = find_last_level();   // as a level load finds it
     }
 
     // Flies the current level for `steps` fixed 10 ms steps with `crashes` crashes, then reaches the goal.

@@ -2,6 +2,9 @@
 #include "level/level_fixture.h"
 
 #include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <sys/stat.h>
 
 // The unpacked content of a level file, built field by field.
 struct LevelBytes {
@@ -149,7 +152,7 @@ TEST_F(LevelTest, MissingFileGivesAnEmptyLevelWithTileset0AndTheOldStart)
     write_level_file("level01.vk", LevelBytes().header(64, 96, 1).block(0, 1, 0, 1).byte(3));
     load_level(1);
     ASSERT_TRUE(tile_shows(3, 1, 3));
-    EXPECT_EQ(past_last_level, 0);
+    EXPECT_EQ(level_file_state, LEVEL_READ);
     free_level(active_level);
     active_level = new_level();
 
@@ -160,7 +163,49 @@ TEST_F(LevelTest, MissingFileGivesAnEmptyLevelWithTileset0AndTheOldStart)
     for (int slot : {0, 3, 200, 255})
         EXPECT_TRUE(tile_shows(slot, 0, slot)) << slot;
     EXPECT_EQ(layer_sum(active_level->walking), 0);
-    EXPECT_EQ(past_last_level, -1);   // what the scene tells the player: every cave is flown
+    EXPECT_EQ(level_file_state, LEVEL_PAST_LAST);   // what the scene tells the player: every cave is flown
+}
+
+// The empty cave after a failed load tells the end of the campaign from a file that is not there or
+// cannot be read; only names the game itself would read count as level files.
+TEST_F(LevelTest, EmptyCaveKnowsTheEndOfTheCampaignFromAGap)
+{
+    // Files to make: a level, "!name" a file that is no packed file, "/name" a directory.
+    struct Case { const char *files; int number, state, last; const char *looked_for; };
+    const Case cases[] = {
+        {"level01.vk level03.vk", 1, LEVEL_READ, 3, "level01.vk"},
+        {"level01.vk level03.vk", 2, LEVEL_MISSING, 3, "level02.vk"},   // a gap in the numbering
+        {"level01.vk level03.vk", 3, LEVEL_READ, 3, "level03.vk"},
+        {"level01.vk level03.vk", 4, LEVEL_PAST_LAST, 3, "level04.vk"}, // the end of the campaign
+        {"level01.vk level03.vk", 40, LEVEL_PAST_LAST, 3, "level40.vk"},
+        {"", 1, LEVEL_MISSING, 0, "level01.vk"},                        // no level file at all is no ending
+        {"level01.vk level02.vk !level03.vk", 3, LEVEL_UNREADABLE, 3, "level03.vk"},
+        {"level01.vk level02.vk !level03.vk", 4, LEVEL_PAST_LAST, 3, "level04.vk"},
+        {"level01.vk level100.vk", 99, LEVEL_MISSING, 100, "level99.vk"},
+        {"level01.vk level100.vk", 101, LEVEL_PAST_LAST, 100, "level101.vk"},
+        // Names the game never reads, and a folder: no later cave exists, so level 2 ends the campaign.
+        {"level01.vk level7.vk level003.vk level+5.vk level06x.vk level08.vk.old /level09.vk", 2,
+         LEVEL_PAST_LAST, 1, "level02.vk"},
+    };
+    for (const Case &c : cases) {
+        ASSERT_EQ(system("rm -rf level*"), 0);
+        std::istringstream files(c.files);
+        for (std::string file; files >> file;) {
+            if (file[0] == '/')
+                ASSERT_EQ(mkdir(file.c_str() + 1, 0755), 0);
+            else if (file[0] == '!')
+                std::ofstream(file.substr(1)) << "this is not a level";
+            else
+                write_level_file(file.c_str(), LevelBytes().header(64, 96, 0).block(0, 1, 0, 1).byte(3));
+        }
+        free_level(active_level);
+        active_level = new_level();
+        load_level(c.number);
+        const std::string where = std::string("files \"") + c.files + "\", level " + std::to_string(c.number);
+        EXPECT_EQ(level_file_state, c.state) << where;
+        EXPECT_EQ(last_level, c.last) << where;
+        EXPECT_STREQ(level_file_name, c.looked_for) << where;
+    }
 }
 
 TEST_F(LevelTest, LevelNumberPicksTheTwoDigitFileName)

@@ -77,7 +77,7 @@ protected:
     DATAFILE *saved_game_data;
     BITMAP *saved_tiles[TILE_COUNT];
     Level *saved_level;
-    int saved_start_x, saved_start_y, saved_tileset;
+    int saved_start_x, saved_start_y, saved_tileset, saved_file_state, saved_last_level;
 
     void SetUp() override
     {
@@ -93,6 +93,8 @@ protected:
         saved_start_x = level_start_x;
         saved_start_y = level_start_y;
         saved_tileset = tileset_number;
+        saved_file_state = level_file_state;
+        saved_last_level = last_level;
     }
 
     void TearDown() override
@@ -106,6 +108,8 @@ protected:
         level_start_x = saved_start_x;
         level_start_y = saved_start_y;
         tileset_number = saved_tileset;
+        level_file_state = saved_file_state;
+        last_level = saved_last_level;
         EXPECT_EQ(chdir(previous_directory), 0);
         std::string command = std::string("rm -rf '") + directory + "'";
         EXPECT_EQ(system(command.c_str()), 0);

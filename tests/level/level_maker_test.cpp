@@ -2,6 +2,8 @@
 // error messages; and the shipped levels as the game reads them.
 #include "level/level_fixture.h"
 
+#include "game/play_fixture.h"
+
 #include "../tools/tileset_layout.h"
 
 #include <fstream>
@@ -30,7 +32,7 @@ static MakerRun run_maker(const std::string &source)
 TEST_F(LevelTest, CompiledSourceReadsBackAsItsCells)
 {
     MakerRun run = run_maker("; a small cave\n"
-                             "tileset 1\n"
+                             "tileset 0\n"
                              "define walking X metal\n"
                              "define background * 77   ; a slot by number\n"
                              "pad fast 9 2 2\n"
@@ -51,8 +53,8 @@ TEST_F(LevelTest, CompiledSourceReadsBackAsItsCells)
                              "end\n");
     ASSERT_EQ(run.status, 0) << run.errors;
     load_level(1);
-    EXPECT_EQ(tileset_number, 1);
-    EXPECT_TRUE(tile_shows(32, 1, 32));
+    EXPECT_EQ(tileset_number, 0);
+    EXPECT_TRUE(tile_shows(32, 0, 32));
     // Centred on the two-tile start pad, the box's bottom row right above the plate.
     EXPECT_EQ(level_start_x, 32 * 4 + 15);
     EXPECT_EQ(level_start_y, 32 * 4 - 27);
@@ -100,7 +102,8 @@ TEST_F(LevelTest, CompiledSourceReadsBackAsItsCells)
 // Deep rock mixes the plain filling with cracked variants, fixed by position so every build agrees.
 TEST_F(LevelTest, DeepRockGetsVariantsFixedByPosition)
 {
-    std::string source = "start 0 0\npad goal 20 32 2\nwalking 20 20\n";
+    // One open row on top for the ship; the rock under it is 13 rows deep.
+    std::string source = "start 650 610\npad goal 20 32 2\nwalking 20 19\n............\n";
     for (int row = 0; row < 13; row++)
         source += "############\n";
     source += "end\n";
@@ -141,6 +144,12 @@ TEST_F(LevelTest, MakerErrorsNameFileLineAndColumn)
         {"walking 0 0\n......\n.@#...\n.SSGG.\nend\n", "cave.txt:3:2: the ship's box at the start position is not clear"},
         {"start 16 6\nwalking 0 0\n....\nGG..\nend\n", "cave.txt:1:1: the ship's box at the start position is not clear"},
         {"walking 0 0\n.@....\n......\n.SSGG.\nend\n", "cave.txt:2:2: the start marker must stand right above a pad"},
+        // The rock around the map counts: a start beyond the map, near or far, lies in rock.
+        {"start 3000 3000\nwalking 0 0\n......\n.SSGG.\nend\n", "cave.txt:1:1: the ship's box at the start position is not clear"},
+        {"walking 1 1\n......\n.SSGG.\nend\nstart 224 36\n", "cave.txt:5:1: the ship's box at the start position is not clear"},
+        {"tileset 1\nwalking 0 0\n.@..\n.SSGG\nend\n",
+         "cave.txt:1:1: tileset 1 is not in the game's data file (it holds tileset 0 only)"},
+        {"\n  tileset 12\nwalking 0 0\n.@..\n.SSGG\nend\n", "cave.txt:2:3: tileset 12 is not in the game's data file"},
         {"walking 0 0\n......\n...GG.\nend\n", "cave.txt:1:1: no start position"},
         {"  fly 3\nwalking 0 0\n.@..\n.SGG\nend\n", "cave.txt:1:3: unknown directive 'fly'"},
         {"walking 0 0\n.@..\n.SSGG\n", "cave.txt:1:1: the walking map has no 'end'"},
@@ -151,6 +160,26 @@ TEST_F(LevelTest, MakerErrorsNameFileLineAndColumn)
         EXPECT_EQ(run.status, 1) << c.source;
         EXPECT_NE(run.errors.find(c.error), std::string::npos) << "expected: " << c.error << "\ngot: " << run.errors;
         EXPECT_FALSE(run.wrote_level) << c.source;
+    }
+}
+
+// The maker takes a tileset number exactly when the built data file holds a tileset bitmap there, so a
+// level it compiles never stops the game when it loads.
+TEST_F(LevelTest, MakerTakesTheTilesetsTheDataFileHoldsAndNoOthers)
+{
+    DATAFILE *built = built_game_data();
+    ASSERT_NE(built, nullptr);
+    int entries = 0;
+    while (built[entries].type != DAT_END)
+        entries++;
+    for (int n : {0, 1, 2, 8, 9, 200, 255}) {
+        const int entry = DATA_TILESET_FIRST + n;
+        const BITMAP *bitmap = entry < entries && built[entry].type == DAT_BITMAP ? (BITMAP *)built[entry].dat : nullptr;
+        const bool in_data = bitmap && bitmap->w == TILESET_W && bitmap->h == TILESET_H;
+        remove("level01.vk");
+        MakerRun run = run_maker("tileset " + std::to_string(n) + "\nwalking 0 0\n.@..\n.SSGG\nend\n");
+        EXPECT_EQ(run.status, in_data ? 0 : 1) << "tileset " << n << ": " << run.errors;
+        EXPECT_EQ(run.wrote_level, in_data) << "tileset " << n;
     }
 }
 

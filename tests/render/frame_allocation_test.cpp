@@ -86,8 +86,10 @@ TEST_F(FrameAllocationTest, FramesOfEveryStateAllocateNothing)
 
     counting_allocations = true;
     allocations = 0;
-    for (int frame = 0; frame < 300; frame++) {
-        ship_state = frame < 100 ? flying : frame < 200 ? destroyed : level_complete;
+    for (int frame = 0; frame < 400; frame++) {
+        ship_state = frame < 100 ? flying : frame < 200 ? destroyed : frame < 300 ? level_complete : flying;
+        // Then the screens of an empty cave: the end of the campaign and a missing level file.
+        level_file_state = frame < 300 ? LEVEL_READ : frame < 350 ? LEVEL_PAST_LAST : LEVEL_MISSING;
         if (frame < 100) {
             frame_delta = 1;
             emit_particles(ship_particles, 5, (int)ship_x + 16, (int)ship_y + 27, 64);
@@ -98,6 +100,7 @@ TEST_F(FrameAllocationTest, FramesOfEveryStateAllocateNothing)
         draw_scene();
     }
     counting_allocations = false;
+    level_file_state = LEVEL_READ;
     EXPECT_EQ(allocations, 0);
 }
 

@@ -4,6 +4,11 @@
 
 #include "game/motion.h"
 #include "game/records.h"
+#include "game/play_fixture.h"
+#include "level/campaign.h"
+
+#include <algorithm>
+#include <cstdio>
 
 using HudTest = SceneTest;
 
@@ -139,50 +144,142 @@ TEST_F(HudTest, OnlyADestroyedShipGetsThePrompt)
     EXPECT_EQ(pixel(630, 100), GAUGE_STRIP) << "the rest of the HUD as in flight";
 }
 
-TEST_F(HudTest, PastTheLastLevelTheHudSaysEveryCaveIsFlown)
-{
-    past_last_level = 0;
-    draw_hud();
-    EXPECT_EQ(count_colour(back_buffer, PROMPT_TEXT), 0);
-
-    past_last_level = -1;
-    draw_hud();
-    past_last_level = 0;
-    BITMAP *expected = create_bitmap(640, 480);
-    clear_bitmap(expected);
-    textout_centre_ex(expected, font, "Every cave is flown!", 320, 160, PROMPT_TEXT, -1);
-    textout_centre_ex(expected, font, "Press Escape and choose End Game.", 320, 160 + 8 + 10, PROMPT_TEXT, -1);
-    int lit = 0, wrong = 0;
-    for (int y = 0; y < 480; y++)
-        for (int x = 0; x < 640; x++) {
-            const bool want = getpixel(expected, x, y) == PROMPT_TEXT;
-            lit += want;
-            wrong += want != (pixel(x, y) == PROMPT_TEXT);
-        }
-    destroy_bitmap(expected);
-    EXPECT_GT(lit, 0);
-    EXPECT_EQ(wrong, 0);
-}
-
+// The announcement names the next level and its cave; after the last level file it announces the end
+// of the campaign instead of a level that does not exist.
 TEST_F(HudTest, LevelCompleteScreenAnnouncesTheNextLevelOverTheStarsAndTitle)
 {
-    current_level = 7;
-    own_stars[0] = TransitionStar{10.5f, 300, 1, 9, 0};
-    next_frame_takes(10);
-    update_frame_clock();
-    draw_level_complete_screen();
+    // The names come from the campaign's table, whatever they are.
+    struct Case { int level, last; const char *announcement; std::string cave; };
+    const Case cases[] = {
+        {7, 12, "Now Approaching Level 8", level_name(8)},
+        {11, 12, "Now Approaching Level 12", level_name(12)},
+        {12, 12, "Campaign Complete!", std::string(level_name(12)) + " was the last cave."},
+        {3, 3, "Campaign Complete!", std::string(level_name(3)) + " was the last cave."},
+        {14, 14, "Campaign Complete!", "Cave 14 was the last cave."},   // a cave the table does not name
+    };
+    for (const Case &c : cases) {
+        clear_bitmap(back_buffer);
+        current_level = c.level;
+        last_level = c.last;
+        own_stars[0] = TransitionStar{10.5f, 300, 1, 9, 0};
+        next_frame_takes(10);
+        update_frame_clock();
+        draw_level_complete_screen();
 
-    EXPECT_EQ(pixel(9, 299), 9) << "the stars moved and were drawn";
-    EXPECT_EQ(pixel(270, 215), TITLE_COLOUR);
-    EXPECT_EQ(pixel(369, 264), TITLE_COLOUR);
-    EXPECT_EQ(count_colour(back_buffer, TITLE_COLOUR), TITLE_W * TITLE_H) << "title centred, whole";
+        EXPECT_EQ(pixel(9, 299), 9) << "the stars moved and were drawn";
+        EXPECT_EQ(pixel(270, 215), TITLE_COLOUR);
+        EXPECT_EQ(pixel(369, 264), TITLE_COLOUR);
+        EXPECT_EQ(count_colour(back_buffer, TITLE_COLOUR), TITLE_W * TITLE_H) << "title centred, whole";
 
-    BITMAP *top = create_sub_bitmap(back_buffer, 0, 0, 640, 100);
-    EXPECT_TRUE(text_matches(top, PROMPT_TEXT, font, "Now Approaching Level 8", 320, 25, true));
-    destroy_bitmap(top);
-    BITMAP *bottom = create_sub_bitmap(back_buffer, 0, 400, 640, 80);
-    EXPECT_TRUE(text_matches(bottom, PROMPT_TEXT, font, "Press any key to continue...", 320, 60, true));
-    destroy_bitmap(bottom);
+        // The stand-in fonts are 8 pixels high: the cave's name stands 4 rows under the announcement.
+        BITMAP *top = create_sub_bitmap(back_buffer, 0, 0, 640, 35);
+        EXPECT_TRUE(text_matches(top, PROMPT_TEXT, font, c.announcement, 320, 25, true)) << c.level;
+        destroy_bitmap(top);
+        BITMAP *name = create_sub_bitmap(back_buffer, 0, 35, 640, 65);
+        EXPECT_TRUE(text_matches(name, PROMPT_TEXT, font, c.cave.c_str(), 320, 2, true)) << c.level;
+        destroy_bitmap(name);
+        BITMAP *bottom = create_sub_bitmap(back_buffer, 0, 400, 640, 80);
+        EXPECT_TRUE(text_matches(bottom, PROMPT_TEXT, font, "Press any key to continue...", 320, 60, true));
+        destroy_bitmap(bottom);
+    }
+}
+
+// The empty cave with the game's own fonts: the ending or the missing file, each text where it belongs,
+// and nothing in the band where the pause menu's title, items and markers stand.
+TEST_F(HudTest, EmptyCaveScreenSaysWhyAndKeepsClearOfThePauseMenu)
+{
+    DATAFILE *built = built_game_data();
+    ASSERT_NE(built, nullptr);
+    FONT *title_font = (FONT *)built[DATA_TITLE_FONT].dat, *item_font = (FONT *)built[DATA_ITEM_FONT].dat;
+    data[DATA_TITLE_FONT].dat = title_font;
+    data[DATA_ITEM_FONT].dat = item_font;
+    const int title_h = text_height(title_font), item_h = text_height(item_font);
+
+    // The pause menu as run_menu lays it out: its title at h / 10, eight items from h / 6 under the title
+    // height, the marker sprites reaching 8 rows above an item.
+    const int marker_h = ((BITMAP *)built[DATA_MARKER].dat)->h;
+    const int last_item_y = 480 / 6 + title_h + 7 * (item_h + 5);
+    const int menu_top = 480 / 10, menu_bottom = std::max(last_item_y + item_h, last_item_y - 8 + marker_h) - 1;
+
+    const int band = 320;   // the first text row under the menu
+    struct Case {
+        int state, level, last, crashes;
+        const char *file, *headline, *first_line, *second_line;
+        std::string first_cave, last_cave;
+    };
+    const std::string first = std::string(" 1 ") + level_name(1);
+    const Case cases[] = {
+        {LEVEL_PAST_LAST, 13, 12, 37, "level13.vk", "Every Cave Is Flown!", "12 caves flown, 37 crashes", nullptr,
+         first, std::string("12 ") + level_name(12)},
+        {LEVEL_PAST_LAST, 2, 1, 1, "level02.vk", "Every Cave Is Flown!", "1 cave flown, 1 crash", nullptr,
+         first, first},
+        {LEVEL_PAST_LAST, 15, 14, 0, "level15.vk", "Every Cave Is Flown!", "14 caves flown, 0 crashes", nullptr,
+         first, "   and 3 more"},
+        {LEVEL_MISSING, 2, 3, 5, "level02.vk", "A Cave Is Missing", "level02.vk is missing from the game folder.",
+         "The caves after it cannot be reached without it.", "", ""},
+        {LEVEL_MISSING, 1, 0, 0, "level01.vk", "A Cave Is Missing", "level01.vk is missing from the game folder.",
+         "The game folder holds no level file at all.", "", ""},
+        {LEVEL_UNREADABLE, 3, 3, 0, "level03.vk", "A Cave Cannot Be Read", "level03.vk is damaged and cannot be read.",
+         nullptr, "", ""},
+    };
+    for (const Case &c : cases) {
+        clear_bitmap(back_buffer);
+        level_file_state = c.state;
+        current_level = c.level;
+        last_level = c.last;
+        crash_count = c.crashes;
+        snprintf(level_file_name, sizeof level_file_name, "%s", c.file);
+        draw_empty_cave_screen();
+        level_file_state = LEVEL_READ;
+
+        EXPECT_EQ(count_colour(back_buffer, PROMPT_TEXT, 0, menu_top, 639, menu_bottom), 0)
+            << c.headline << ": text under the pause menu's rows " << menu_top << ".." << menu_bottom;
+        const bool ending = c.state == LEVEL_PAST_LAST;
+        EXPECT_EQ(count_colour(back_buffer, TITLE_COLOUR), ending ? TITLE_W * TITLE_H : 0)
+            << c.headline << ": the game's name in the title picture, at the ending only";
+
+        struct Line { FONT *font; const char *text; int y, height; };
+        const int list_y = band + item_h + 6;
+        const Line lines[] = {
+            {title_font, c.headline, 8, title_h},
+            {item_font, c.first_line, band, item_h},
+            {item_font, c.second_line, band + item_h + 5, item_h},
+            {item_font, "Press Escape and choose End Game.", 460, item_h},
+        };
+        for (const Line &line : lines) {
+            BITMAP *row = create_sub_bitmap(back_buffer, 0, line.y, 640, line.height);
+            if (line.text) {
+                EXPECT_TRUE(text_matches(row, PROMPT_TEXT, line.font, line.text, 320, 0, true)) << c.headline;
+            } else if (!ending) {
+                EXPECT_EQ(count_colour(row, PROMPT_TEXT), 0) << c.headline << ": no second line";
+            }
+            destroy_bitmap(row);
+        }
+        if (ending) {
+            // Columns of four caves, 144 pixels apart, from x 40.
+            const int last = std::min(c.last, 12) - 1;
+            BITMAP *top_left = create_sub_bitmap(back_buffer, 40, list_y, 144, 8);
+            BITMAP *final = create_sub_bitmap(back_buffer, 40 + last / 4 * 144, list_y + last % 4 * 10, 144, 8);
+            EXPECT_TRUE(text_matches(top_left, PROMPT_TEXT, font, c.first_cave.c_str(), 0, 0, false)) << c.first_line;
+            EXPECT_TRUE(text_matches(final, PROMPT_TEXT, font, c.last_cave.c_str(), 0, 0, false)) << c.first_line;
+            destroy_bitmap(top_left);
+            destroy_bitmap(final);
+            EXPECT_LT(list_y + 40, 395) << "the list ends above the title picture's logo";
+        }
+    }
+}
+
+// In an empty cave the scene shows that screen instead of the level, the ship and the HUD.
+TEST_F(HudTest, SceneShowsTheEmptyCaveScreenInsteadOfTheLevel)
+{
+    level_file_state = LEVEL_PAST_LAST;
+    last_level = 3;
+    draw_scene();
+    level_file_state = LEVEL_READ;
+    EXPECT_EQ(count_colour(back_buffer, GAUGE_STRIP), 0) << "no HUD";
+    EXPECT_EQ(count_colour(back_buffer, SHIP_LOWER_COLOUR) + count_colour(back_buffer, SHIP_UPPER_COLOUR), 0);
+    EXPECT_EQ(count_colour(back_buffer, TITLE_COLOUR), TITLE_W * TITLE_H);
+    EXPECT_GT(count_colour(back_buffer, PROMPT_TEXT), 0);
 }
 
 // The wreck's line stands centred just above the prompt, one per cause.
@@ -240,23 +337,23 @@ TEST_F(HudTest, LevelCompleteScreenShowsTheLevelsTimeAndCrashesAndMarksRecords)
     current_level = 3;
     last_result = LevelResult{};
     draw_level_complete_screen();
-    EXPECT_EQ(count_colour(back_buffer, PROMPT_TEXT, 0, 40, 639, 120), 0) << "no result before a level is finished";
+    EXPECT_EQ(count_colour(back_buffer, PROMPT_TEXT, 0, 50, 639, 130), 0) << "no result before a level is finished";
 
     last_result = LevelResult{3, 42310, 2, true, false, false, false, 0};
     clear_bitmap(back_buffer);
     draw_level_complete_screen();
-    // Under the announcement (y 25, 8 pixels): the lines from y 47, 14 pixels apart.
-    BITMAP *lines = create_sub_bitmap(back_buffer, 0, 40, 640, 15);
+    // Under the announcement (y 25, 8 pixels) and the cave's name (y 37): the lines from y 55, 14 apart.
+    BITMAP *lines = create_sub_bitmap(back_buffer, 0, 48, 640, 15);
     EXPECT_TRUE(text_matches(lines, PROMPT_TEXT, font, "Time: 0:42.31   New record!", 320, 7, true));
     destroy_bitmap(lines);
-    lines = create_sub_bitmap(back_buffer, 0, 61, 640, 12);
+    lines = create_sub_bitmap(back_buffer, 0, 69, 640, 12);
     EXPECT_TRUE(text_matches(lines, PROMPT_TEXT, font, "Crashes: 2", 320, 0, true));
     destroy_bitmap(lines);
 
     last_result = LevelResult{3, 42310, 0, false, true, true, true, 123450};
     clear_bitmap(back_buffer);
     draw_level_complete_screen();
-    lines = create_sub_bitmap(back_buffer, 0, 40, 640, 60);
+    lines = create_sub_bitmap(back_buffer, 0, 48, 640, 60);
     BITMAP *expected = create_bitmap(640, 60);
     clear_bitmap(expected);
     textout_centre_ex(expected, font, "Time: 0:42.31", 320, 7, PROMPT_TEXT, -1);

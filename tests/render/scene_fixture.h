@@ -140,7 +140,8 @@ protected:
 
         ship_state = flying;
         difficulty = AVERAGE;
-        past_last_level = 0;   // a level file was found: no end-of-caves message
+        level_file_state = LEVEL_READ;   // a level file was read: the cave is drawn
+        last_level = 12;                 // and more caves follow the first
         heat_warning_for = fuel_warning_for = WARNING_OFF;   // no warning words over the bars
         current_level = 1;
         ship_x = 100;
