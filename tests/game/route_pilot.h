@@ -49,7 +49,7 @@ const float PILOT_GRAVITY = 0.0015f, PILOT_SCALE = 1.0f / 30;
 const float SIDE_LIFT_RATE = 0.035f * PILOT_SCALE, SIDE_PUSH_RATE = 0.1f * PILOT_SCALE;
 
 // How hard the pilot brakes and how close it lands: a margin under what the ship can do.
-const float BRAKE_UP = 0.0012f, BRAKE_SIDE = 0.003f, TOUCHDOWN_SPEED = 0.09f;
+const float BRAKE_UP = 0.0012f, BRAKE_DOWN = 0.002f, BRAKE_SIDE = 0.003f, TOUCHDOWN_SPEED = 0.09f;
 
 inline float ship_centre_x() { return ship_x + 16.5f; }
 inline float ship_centre_y() { return ship_y + 13.5f; }
@@ -130,18 +130,33 @@ inline bool trace_route = false;
 inline bool route_over() { return ship_state != flying; }
 
 // Flies the legs from the ship's current state; stops at the goal, a crash or after `step_limit` steps.
-inline RouteResult fly_route(const std::vector<Leg> &legs, int step_limit = 30000)
+inline RouteResult fly_route(const std::vector<Leg> &legs, int step_limit = 60000)
 {
     RouteResult result;
     for (size_t i = 0; i < legs.size() && !route_over() && result.steps < step_limit; i++) {
         const Leg &leg = legs[i];
         result.leg_reached = (int)i;
+        if (trace_route)
+            std::printf(" leg %zu from step %d  x %7.1f y %7.1f  fuel %5.1f heat %5.1f\n", i, result.steps, ship_x, ship_y,
+                        fuel, heat);
         if (leg.kind == WAIT) {
             for (int s = 0; s < leg.steps && !route_over(); s++)
                 game_step(0, result);
             continue;
         }
         float tx = leg.col * 32, ty = leg.row * 32;
+        // A point on the way to a next one further in the same direction is passed without stopping:
+        // the speed on that axis is planned to the next point.
+        float carry_x = 0, carry_y = 0;
+        if (leg.kind == FLY && i + 1 < legs.size() && legs[i + 1].kind == FLY) {
+            float next_dx = (legs[i + 1].col - leg.col) * 32, next_dy = (leg.row - legs[i + 1].row) * 32;
+            bool level_run = std::fabs(next_dy) < 48 && std::fabs(ship_centre_y() - ty) < 48;
+            bool straight_drop = std::fabs(next_dx) < 48 && std::fabs(ship_centre_x() - tx) < 48;
+            if (level_run && next_dx != 0 && (next_dx > 0) == (tx > ship_centre_x()))
+                carry_x = next_dx;
+            if (straight_drop && next_dy != 0 && (next_dy > 0) == (ship_centre_y() > ty))
+                carry_y = next_dy;
+        }
         int settled = 0;
         while (!route_over() && result.steps < step_limit) {
             float dx = tx - ship_centre_x(), dy = ship_centre_y() - ty;   // dy > 0: target above
@@ -152,8 +167,13 @@ inline RouteResult fly_route(const std::vector<Leg> &legs, int step_limit = 3000
             if (leg.kind == FLY) {
                 if (std::fabs(dx) < leg.reach && std::fabs(dy) < leg.reach)
                     break;
-                held = side_key(approach_speed(dx, BRAKE_SIDE, leg.speed));
-                float want_vy = approach_speed(dy, BRAKE_UP, leg.speed);
+                held = side_key(approach_speed(dx + carry_x, BRAKE_SIDE, leg.speed));
+                float want_vy = approach_speed(dy + carry_y, dy + carry_y < 0 ? BRAKE_DOWN : BRAKE_UP, leg.speed);
+                if (landed) {
+                    // Resting on a pad: lift off straight up first, a push along the deck only scrapes it.
+                    held = 0;
+                    want_vy = 0.3f;
+                }
                 // The side thrusters lift too: when the ship must stop rising, the sideways push waits.
                 if (ship_vy > 0 && ship_vy * ship_vy / (2 * (PILOT_GRAVITY - SIDE_LIFT_RATE)) > dy + 4)
                     held = 0;
