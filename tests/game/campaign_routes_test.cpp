@@ -110,6 +110,8 @@ TEST_F(CampaignRouteTest, EveryCaveIsFlownToItsGoal)
         EXPECT_FALSE(flown.crashed);
         EXPECT_EQ(crash_count, 0);
         EXPECT_LE(flown.highest_heat, heat_limit);
+        // The hardest difficulty's foreground hides walls, never the ship on its way.
+        EXPECT_EQ(flown.steps_under_foreground, 0);
         std::printf("level %2d  %-14s %6.1f s  fuel left %5.1f  lowest %5.1f  hottest %5.1f\n", route.level,
                     level_name(route.level), flown.steps / 100.0, flown.fuel_left, flown.lowest_fuel,
                     flown.highest_heat);

@@ -13,6 +13,7 @@
 #include "game/flight.h"
 #include "game/flow.h"
 #include "game/motion.h"
+#include "level/level.h"
 #include "shell/clock.h"
 #include "shell/settings.h"
 
@@ -102,8 +103,24 @@ struct RouteResult {
     float fuel_left = 0, lowest_fuel = 1e9f, highest_heat = 0;
     float crash_x = 0, crash_y = 0;
     int leg_reached = 0;
+    int steps_under_foreground = 0;   // steps with the ship's box over a foreground cell
     std::vector<unsigned char> keys;
 };
+
+// Prints the flight every second of game time, for working out a route.
+inline bool trace_route = false;
+
+// True when a cell of the foreground layer lies under the ship's box.
+inline bool ship_under_foreground()
+{
+    if (!active_level)
+        return false;
+    for (int row = (int)ship_y / 32; row <= (int)(ship_y + 26) / 32; row++)
+        for (int col = (int)ship_x / 32; col <= (int)(ship_x + 32) / 32; col++)
+            if (row >= 0 && row < LEVEL_SIZE && col >= 0 && col < LEVEL_SIZE && active_level->foreground->rows[row][col])
+                return true;
+    return false;
+}
 
 // One game step under the fixed-step contract: the keys of this step, then flight and motion.
 inline void game_step(int held, RouteResult &result)
@@ -117,15 +134,14 @@ inline void game_step(int held, RouteResult &result)
     result.steps++;
     result.highest_heat = std::max(result.highest_heat, heat);
     result.lowest_fuel = std::min(result.lowest_fuel, fuel);
+    if (ship_under_foreground() && result.steps_under_foreground++ == 0 && trace_route)
+        std::printf("  under the foreground at step %d: x %.1f y %.1f\n", result.steps, ship_x, ship_y);
     if (ship_state == destroyed && !result.crashed) {
         result.crashed = true;
         result.crash_x = ship_x;
         result.crash_y = ship_y;
     }
 }
-
-// Prints the flight every second of game time, for working out a route.
-inline bool trace_route = false;
 
 inline bool route_over() { return ship_state != flying; }
 
