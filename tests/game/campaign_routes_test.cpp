@@ -21,7 +21,7 @@ struct CaveRoute {
 };
 
 static const CaveRoute routes[] = {
-    {1, FIRST_LANDING, {fly(14, 4), fly(19, 6.5f, 0.6f), land(19.5f, 8)}},
+    {1, 0, {fly(14, 4), fly(19, 6.5f, 0.6f), land(19.5f, 8)}},
     {2, 1, {fly(6, 9, 0.6f, 8), fly(22, 9, 0.8f, 12), fly(27, 6.5f, 0.8f), fly(28, 6.5f, 0.5f, 6), land(28, 8), wait(600),
          fly(31, 6), fly(35.5f, 11, 0.6f, 10), land(35.5f, 14)}},
     {3, 0, {fly(15, 33.5f, 0.6f, 4), fly(15, 10, 0.7f, 10), fly(8.5f, 9, 0.6f), land(8.5f, 12)}},
