@@ -122,6 +122,7 @@ TEST_F(CampaignRouteTest, EveryCaveIsFlownToItsGoal)
         EXPECT_EQ(replayed.complete, flown.complete);
         EXPECT_EQ(replayed.steps, flown.steps);
         EXPECT_EQ(replayed.fuel_left, flown.fuel_left);
+        EXPECT_EQ(replayed.highest_heat, flown.highest_heat);
 
         // Without its first landing, or one leg that keeps it clear of the rock, the route fails.
         start_cave(route.level);
@@ -132,4 +133,36 @@ TEST_F(CampaignRouteTest, EveryCaveIsFlownToItsGoal)
                     shortened.crashed ? "crashed" : shortened.complete ? "complete" : "stuck", shortened.steps / 100.0,
                     shortened.fuel_left);
     }
+}
+
+// A cave without a proven route would ship untested: every level file in the game folder has one, and
+// the campaign's table names each of them.
+TEST_F(CampaignRouteTest, EveryLevelFileHasARoute)
+{
+    char name[32];
+    int files = 0;
+    while (snprintf(name, sizeof name, "level%02d.vk", files + 1), exists(name))
+        files++;
+    ASSERT_EQ(files, (int)(sizeof routes / sizeof routes[0]));
+    for (int i = 0; i < files; i++) {
+        EXPECT_EQ(routes[i].level, i + 1);
+        EXPECT_STRNE(level_name(i + 1), ("Cave " + std::to_string(i + 1)).c_str());
+    }
+}
+
+// The girders of the chimney leave 50 open pixels between their faces: a ship and a half of 33.
+TEST_F(CampaignRouteTest, GirdersNarrowTheChimneyToAShipAndAHalf)
+{
+    start_cave(3);
+    const int row = 20, middle = 15 * 32;   // the chimney is columns 14 and 15
+    auto open = [&](int x) {
+        int tile = active_level->walking->rows[row][x / 32];
+        return !tile || getpixel(tile_bitmaps[tile], x % 32, 16) == 0;
+    };
+    int left = middle, right = middle;
+    while (open(left - 1))
+        left--;
+    while (open(right))
+        right++;
+    EXPECT_EQ(right - left, 50);
 }
