@@ -231,6 +231,35 @@ static void draw_metal_block(BITMAP *tile)
         }
 }
 
+// A girder along one side of the cell: a lit flange, a dark web with lightening holes, rivets.
+static void draw_girder(BITMAP *tile, bool on_left)
+{
+    for (int y = 0; y < TILE; y++)
+        for (int i = 0; i < GIRDER_WIDTH; i++) {
+            int x = on_left ? i : TILE - 1 - i;
+            int face = on_left ? GIRDER_WIDTH - 1 - i : i;   // 0 at the face toward the shaft
+            float shade;
+            if (face == 0)
+                shade = on_left ? 0.55f : 0.85f;
+            else if (face == 1 || face == GIRDER_WIDTH - 1)
+                shade = 0.7f;
+            else
+                shade = 0.3f - (y % 16 == 0 ? 0.1f : 0.0f);
+            int colour = ramp_colour(METAL_RAMP, shade - y * 0.003f, x, y);
+            int hole = (y + 8) % 16;
+            if (face >= 2 && face <= 4 && hole >= 5 && hole <= 10 && (face - 3) * (face - 3) + (hole - 7.5f) * (hole - 7.5f) / 4 < 2.2f)
+                colour = COLOUR_BLACK;   // a hole: the wall behind shows through
+            if (fractal_noise(x / 5.0f, y / 5.0f, 7, 81, 2) > 0.72f && face >= 1)
+                colour = HULL_FIRST + (x + y) % 2;   // rust
+            putpixel(tile, x, y, colour);
+        }
+    for (int ry : {3, 19}) {
+        int rx = on_left ? GIRDER_WIDTH - 2 : TILE - GIRDER_WIDTH + 1;
+        putpixel(tile, rx, ry, METAL_FIRST + 5);
+        putpixel(tile, rx, ry + 1, METAL_FIRST);
+    }
+}
+
 // ---- Landing pads -----------------------------------------------------------------------------------------
 // A steel deck over two pillars. Pads are laid two or more cells wide, so the deck runs on across the cell's
 // sides; the lamps in its face tell the refuel speed: one red (slow) to four cyan (instant).
@@ -355,6 +384,46 @@ static void draw_sign(BITMAP *tile, SignSymbol symbol, int direction)
             if (on)
                 putpixel(tile, cx + x, cy + y, colour);
         }
+}
+
+// The legend of the pad lights: a plate with one pad kind's lamps over a gauge that fills as fast as that
+// pad fills the tank (a quarter for slow, all of it at once for instant); the goal shows its deck under a flag.
+static void draw_legend(BITMAP *tile, int lamps, int lamp_colour, bool goal)
+{
+    const int left = 2, top = 2, right = 29, bottom = 29;
+    for (int y = top; y <= bottom; y++)
+        for (int x = left; x <= right; x++) {
+            bool frame = x <= left + 1 || x >= right - 1 || y <= top + 1 || y >= bottom - 1;
+            if ((x == left || x == right) && (y == top || y == bottom))
+                continue;
+            putpixel(tile, x, y, frame ? ramp_colour(METAL_RAMP, (x == left || y == top) ? 0.7f : (x == right || y == bottom) ? 0.12f : 0.4f, x, y)
+                                       : WALL_FIRST);
+        }
+    // A short deck, as on the pads.
+    for (int y = 6; y < 13; y++)
+        for (int x = 5; x <= 26; x++) {
+            int colour = ramp_colour(METAL_RAMP, y == 6 ? 1.0f : (y == 12 ? 0.05f : 0.42f), x, y);
+            if (goal && y > 6 && y < 12)
+                colour = ((x / 3 + (y - 7) / 3) % 2) ? COLOUR_WHITE - 1 : METAL_FIRST;
+            putpixel(tile, x, y, colour);
+        }
+    if (goal) {
+        for (int y = 14; y <= 26; y++)
+            putpixel(tile, 9, y, COLOUR_WHITE);   // the flag's pole
+        for (int y = 14; y <= 20; y++)
+            for (int x = 10; x <= 22 - (y - 14) / 2; x++)
+                putpixel(tile, x, y, ((x / 3 + (y - 14) / 3) % 2) ? COLOUR_WHITE : METAL_FIRST);
+        return;
+    }
+    for (int i = 0; i < lamps; i++)
+        draw_lamp(tile, 5 + (2 * i + 1) * 22 / (2 * lamps) - 1, 9, lamp_colour);
+    // The gauge: a frame and a fill of `lamps` quarters.
+    rect(tile, 6, 17, 25, 25, METAL_FIRST + 4);
+    rectfill(tile, 7, 18, 24, 24, METAL_FIRST);
+    int fill = 7 + lamps * 18 / 4 - 1;
+    rectfill(tile, 7, 18, fill, 24, lamp_colour);
+    for (int x = 7; x <= fill; x++)
+        putpixel(tile, x, 18, COLOUR_WHITE);
 }
 
 // ---- Foreground -------------------------------------------------------------------------------------------
@@ -483,6 +552,10 @@ BITMAP *draw_tileset()
     }
     draw_metal_block(tile);
     place(tileset, tile, TILE_METAL);
+    draw_girder(tile, true);
+    place(tileset, tile, TILE_GIRDER_LEFT);
+    draw_girder(tile, false);
+    place(tileset, tile, TILE_GIRDER_RIGHT);
 
     for (int variant = 0; variant < TILE_BACK_WALL_VARIANTS; variant++) {
         draw_back_wall(tile, variant);
@@ -495,6 +568,13 @@ BITMAP *draw_tileset()
         draw_sign(tile, sign.symbol, sign.direction);
         place(tileset, tile, sign.slot);
     }
+
+    for (int i = 0; i < 4; i++) {
+        draw_legend(tile, pads[i].lamps, pads[i].colour, false);
+        place(tileset, tile, TILE_LEGEND_SLOW + i);
+    }
+    draw_legend(tile, 2, LIGHT_GREEN, true);
+    place(tileset, tile, TILE_LEGEND_GOAL);
 
     draw_hanging_moss(tile);
     place(tileset, tile, TILE_FORE_MOSS);

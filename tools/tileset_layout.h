@@ -24,6 +24,11 @@ enum TileSlot {
     TILE_ROCK_INNER_VARIANT = 52,   // 52..55: enclosed rock with cracks and veins, for variety
     TILE_ROCK_INNER_VARIANTS = 4,
     TILE_METAL = 56,                // a riveted metal block (solid)
+    // A steel girder bolted up a shaft's side, 7 pixels of the cell: two facing girders leave 50 pixels,
+    // a ship and a half, of a two-cell shaft.
+    TILE_GIRDER_LEFT = 57,          // on the cell's left side
+    TILE_GIRDER_RIGHT = 58,         // on the cell's right side
+    GIRDER_WIDTH = 7,
 
     // Background layer ("Wimp" only, never collides): dim cave wall and helping signs.
     TILE_BACK_WALL = 64,            // 64..67 dim wall variants
@@ -34,6 +39,9 @@ enum TileSlot {
     TILE_SIGN_LEFT = 75,
     TILE_SIGN_PAD = 76,             // "land here"
     TILE_SIGN_FUEL = 77,
+    // The pad lights explained: the lamps of one pad kind over a gauge of how fast it fills the tank.
+    TILE_LEGEND_SLOW = 88,          // 88..91 slow, medium, fast, instant
+    TILE_LEGEND_GOAL = 92,          // the chequered goal deck under a flag
 
     // Foreground layer ("Masochist" only, never collides): things that hide the way.
     TILE_FORE_MOSS = 80,            // hanging moss
