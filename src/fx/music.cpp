@@ -1,0 +1,79 @@
+// music.cpp -- loading the pieces, warming up their instruments and switching between them.
+#include "fx/music.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "game/flow.h"
+#include "level/campaign.h"
+#include "level/level.h"
+
+MIDI *music_pieces[MUSIC_PIECE_COUNT];
+int playing_piece = NO_MUSIC;
+
+static bool have_midi_driver;   // false without a sound device or a patch set: every call stays silent
+
+const char PATCH_INDEX[] = "freepats.cfg";
+
+static const char *const piece_files[MUSIC_PIECE_COUNT] = {
+    "music/title.mid", "music/calm.mid", "music/tense.mid", "music/deep.mid", "music/level_done.mid",
+    "music/ending.mid",
+};
+
+void use_patch_index()
+{
+    if (!exists(PATCH_INDEX))
+        return;
+    // An override, not the settings file: the path must not end up in vorlake.ini.
+    static char override[64];
+    snprintf(override, sizeof override, "[sound]\npatches = %s\n", PATCH_INDEX);
+    override_config_data(override, (int)strlen(override));
+}
+
+void load_music()
+{
+    for (int piece = 0; piece < MUSIC_PIECE_COUNT; piece++)
+        music_pieces[piece] = load_midi(piece_files[piece]);
+    have_midi_driver = midi_driver->id != MIDI_NONE;
+    if (!have_midi_driver)
+        return;
+    // The synthesizer reads a piece's instruments from disk the first time it plays it; doing that now,
+    // muted, keeps the disk off every later change of piece. apply_volume sets the real volume after.
+    set_volume(-1, 0);
+    for (MIDI *piece : music_pieces)
+        if (piece) {
+            play_midi(piece, FALSE);
+            stop_midi();
+        }
+}
+
+void free_music()
+{
+    if (have_midi_driver)
+        stop_midi();
+    playing_piece = NO_MUSIC;
+    for (MIDI *&piece : music_pieces) {
+        if (piece)
+            destroy_midi(piece);
+        piece = nullptr;
+    }
+}
+
+void play_music(int piece)
+{
+    if (piece == playing_piece)
+        return;
+    playing_piece = piece;
+    if (have_midi_driver)
+        play_midi(music_pieces[piece], piece != MUSIC_LEVEL_DONE);
+}
+
+int flight_piece()
+{
+    if (ship_state == level_complete)
+        return MUSIC_LEVEL_DONE;
+    if (past_last_level)
+        return MUSIC_ENDING;
+    static const int theme_pieces[] = {MUSIC_CALM, MUSIC_TENSE, MUSIC_DEEP};   // by FlightTheme
+    return theme_pieces[level_theme(current_level)];
+}
