@@ -2,6 +2,8 @@
 // own, its checks on bad scores, and the piece a game frame asks for.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -270,4 +272,45 @@ TEST(MusicPieces, FlightFramesAskForThePhraseTheEndingOrTheLevelsMood)
     ship_state = saved_state;
     current_level = saved_level;
     past_last_level = saved_past;
+}
+
+// A program or drum key missing from the patch index plays as silence: every shipped piece must use only
+// instruments the index names, and all six pieces must be there.
+TEST(MusicPieces, ShippedPiecesUseOnlyInstrumentsOfThePatchIndex)
+{
+    std::ifstream index(std::string(GAME_DIR) + "/freepats.cfg");
+    if (!index)
+        GTEST_SKIP() << "no patch index: freepats is not installed";
+    std::vector<int> programs, drum_keys;
+    std::vector<int> *section = nullptr;
+    std::string line;
+    while (std::getline(index, line)) {
+        if (line.rfind("drumset", 0) == 0)
+            section = &drum_keys;
+        else if (line.rfind("bank", 0) == 0)
+            section = &programs;
+        else if (section && !line.empty() && isdigit((unsigned char)line[0]))
+            section->push_back(atoi(line.c_str()));
+    }
+    auto holds = [](const std::vector<int> &list, int value) {
+        return std::find(list.begin(), list.end(), value) != list.end();
+    };
+
+    static const char *const pieces[] = {"title", "calm", "tense", "deep", "level_done", "ending"};
+    for (const char *piece : pieces) {
+        MidiFile file = read_midi(std::string(GAME_DIR) + "/music/" + piece + ".mid");
+        ASSERT_EQ(file.format, 1) << piece;
+        int notes = 0;
+        for (const MidiEvent &event : file.events) {
+            int kind = event.status & 0xF0, channel = event.status & 0x0F;
+            if (event.status != 0xFF && kind == 0xC0) {
+                EXPECT_TRUE(holds(programs, event.data1)) << piece << ": program " << event.data1;
+            }
+            if (event.status != 0xFF && kind == 0x90 && channel == 9) {
+                EXPECT_TRUE(holds(drum_keys, event.data1)) << piece << ": drum key " << event.data1;
+            }
+            notes += event.status != 0xFF && kind == 0x90;
+        }
+        EXPECT_GT(notes, 10) << piece;
+    }
 }
