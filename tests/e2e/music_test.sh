@@ -51,6 +51,14 @@ run_with_settings ''
 menu_on=$(loudness 3)
 echo "main menu, music on: $menu_on"
 check "the main menu sounds with music on" [ "$menu_on" -gt 200 ]
+# In flight, no key held: the first cave's theme is all there is to hear (the ship falls 8 pixels a second).
+press Down Return Down Return
+flight_on=$(loudness 1)
+press Escape
+paused_on=$(loudness 1)
+echo "flight without thrust: $flight_on, pause menu: $paused_on"
+check "the level's theme sounds in flight" [ "$flight_on" -gt 200 ]
+check "the level's theme goes on under the pause menu" [ "$paused_on" -gt 200 ]
 
 # "Music" off, as the options screen stores it: the menu is silent, the engine still sounds.
 run_with_settings '[sound]\nmusic_on = 0\n'
