@@ -18,30 +18,20 @@ endforeach()
 add_custom_target(game_music ALL DEPENDS ${MUSIC_FILES})
 add_dependencies(vorlake game_music)   # ./play builds the program, so it gets the music too
 
-# The synthesizer reads every patch path relative to its index's folder (it ignores a "dir" line),
-# so the game folder holds a link to the patch set and an index naming the files through it.
+# The synthesizer reads every patch path relative to its index's folder (it ignores a "dir" line), so the
+# game folder holds a link to the patch set and an index naming the files through it. Its index counts
+# programs from 1, like the GUS cards' own: line 1 holds General MIDI program 0 (045_Pizzicato_Strings.pat
+# is line 46). It plays nothing on the drum channel, so the index names the melodic patches only.
 set(VORLAKE_PATCH_DIR /usr/share/midi/freepats CACHE PATH "Folder of the freepats instrument patches")
-file(GLOB DRUM_PATCHES ${VORLAKE_PATCH_DIR}/Drum_000/*.pat)
 file(GLOB TONE_PATCHES ${VORLAKE_PATCH_DIR}/Tone_000/*.pat)
-if(DRUM_PATCHES OR TONE_PATCHES)
+if(TONE_PATCHES)
   file(CREATE_LINK ${VORLAKE_PATCH_DIR} ${GAME_DIR}/freepats SYMBOLIC)
-  set(index "# Instruments of freepats for the game's music, by General MIDI number.\ndrumset 0\n")
-  foreach(kind drumset bank)
-    if(kind STREQUAL bank)
-      set(patches ${TONE_PATCHES})
-      string(APPEND index "bank 0\n")
-    else()
-      set(patches ${DRUM_PATCHES})
-    endif()
-    foreach(patch ${patches})
-      # 035_Kick_1.pat plays key (or program) 35.
-      get_filename_component(name ${patch} NAME)
-      get_filename_component(folder ${patch} DIRECTORY)
-      get_filename_component(folder ${folder} NAME)
-      string(REGEX MATCH "^[0-9]+" number ${name})
-      math(EXPR number "${number}")
-      string(APPEND index "${number} freepats/${folder}/${name}\n")
-    endforeach()
+  set(index "")
+  foreach(patch ${TONE_PATCHES})
+    get_filename_component(name ${patch} NAME)
+    string(REGEX MATCH "^[0-9]+" program ${name})
+    math(EXPR number "${program} + 1")
+    string(APPEND index "${number} freepats/Tone_000/${name}\n")
   endforeach()
   file(CONFIGURE OUTPUT ${GAME_DIR}/freepats.cfg CONTENT "${index}")
 endif()

@@ -6,14 +6,15 @@
 //   tempo 96                     quarter notes per minute
 //   meter 4                      quarter notes per bar (bar checks and the length of a bar)
 //   track NAME channel 0 program 73 volume 100 [pan 64]
-//                                starts a track; channel 9 is the drum kit, its program is ignored
+//                                starts a track; programs are General MIDI's, counted from 0. Channel 9
+//                                (the drum kit) gets no program change, though the game's synthesizer
+//                                plays nothing there: the pieces beat time with timpani and wood block.
 // Every other line adds notes to the current track, one token after another:
 //   c5:4      a note (letters a..g, then # or b, then the octave; c4 is key 60), 4 sixteenths long
 //   c5        a note as long as the token before it
 //   c4+e4+g4:16   a chord: the notes start and end together
 //   r:8       a rest
-//   kick snare hat ohat crash ride tom_low tom_mid tom_high clap tambourine shaker
-//             drum names (or a key number such as 36) for the drum track
+//   60:4      a key given by number
 //   v80       the velocity of the notes that follow (1..127, 96 at the start of a track)
 //   |         bar check: the track must stand at the start of a bar here
 //   [ ... ]3  the tokens between the brackets three times (brackets nest)
@@ -52,21 +53,11 @@ static std::vector<Track> tracks;
     exit(1);
 }
 
-struct DrumName { const char *name; int key; };
-static const DrumName drum_names[] = {
-    {"kick", 36}, {"snare", 38}, {"clap", 39}, {"hat", 42}, {"pedal", 44}, {"ohat", 46},
-    {"tom_low", 43}, {"tom_mid", 47}, {"tom_high", 50}, {"crash", 49}, {"ride", 51},
-    {"tambourine", 54}, {"shaker", 82}, {"triangle", 81},
-};
-
 // Semitones above C of the letters a..g.
 static const int letter_steps[7] = {9, 11, 0, 2, 4, 5, 7};
 
 static int parse_key(const std::string &text)
 {
-    for (const DrumName &drum : drum_names)
-        if (text == drum.name)
-            return drum.key;
     if (isdigit((unsigned char)text[0])) {
         char *end;
         long key = strtol(text.c_str(), &end, 10);

@@ -178,7 +178,7 @@ TEST_F(MusicMakerTest, SmallScoreBecomesTheNotesAndSettingsItNames)
                       "v70 c4:4 d#4 e4 |\n"
                       "[ eb4:2 ]2 r:4 bb3+g4:4 |   # a repeat, a rest and a chord\n"
                       "track drums channel 9\n"
-                      "kick:12 | 35:6 hat |\n",
+                      "36:12 | 35:6 42 |   # keys by number\n",
                       errors), 0) << errors;
 
     MidiFile file = read_midi("piece.mid");
@@ -274,27 +274,18 @@ TEST(MusicPieces, FlightFramesAskForThePhraseTheEndingOrTheLevelsMood)
     past_last_level = saved_past;
 }
 
-// A program or drum key missing from the patch index plays as silence: every shipped piece must use only
-// instruments the index names, and all six pieces must be there.
+// A program missing from the patch index plays as silence, and so does the drum channel: every shipped
+// piece must use only programs the index names (its lines count programs from 1), and all six must be there.
 TEST(MusicPieces, ShippedPiecesUseOnlyInstrumentsOfThePatchIndex)
 {
     std::ifstream index(std::string(GAME_DIR) + "/freepats.cfg");
     if (!index)
         GTEST_SKIP() << "no patch index: freepats is not installed";
-    std::vector<int> programs, drum_keys;
-    std::vector<int> *section = nullptr;
+    std::vector<int> programs;
     std::string line;
-    while (std::getline(index, line)) {
-        if (line.rfind("drumset", 0) == 0)
-            section = &drum_keys;
-        else if (line.rfind("bank", 0) == 0)
-            section = &programs;
-        else if (section && !line.empty() && isdigit((unsigned char)line[0]))
-            section->push_back(atoi(line.c_str()));
-    }
-    auto holds = [](const std::vector<int> &list, int value) {
-        return std::find(list.begin(), list.end(), value) != list.end();
-    };
+    while (std::getline(index, line))
+        if (!line.empty() && isdigit((unsigned char)line[0]))
+            programs.push_back(atoi(line.c_str()) - 1);
 
     static const char *const pieces[] = {"title", "calm", "tense", "deep", "level_done", "ending"};
     for (const char *piece : pieces) {
@@ -303,13 +294,16 @@ TEST(MusicPieces, ShippedPiecesUseOnlyInstrumentsOfThePatchIndex)
         int notes = 0;
         for (const MidiEvent &event : file.events) {
             int kind = event.status & 0xF0, channel = event.status & 0x0F;
-            if (event.status != 0xFF && kind == 0xC0) {
-                EXPECT_TRUE(holds(programs, event.data1)) << piece << ": program " << event.data1;
+            if (event.status == 0xFF)
+                continue;
+            if (kind == 0xC0) {
+                EXPECT_NE(std::find(programs.begin(), programs.end(), event.data1), programs.end())
+                    << piece << ": program " << event.data1;
             }
-            if (event.status != 0xFF && kind == 0x90 && channel == 9) {
-                EXPECT_TRUE(holds(drum_keys, event.data1)) << piece << ": drum key " << event.data1;
+            if (kind == 0x90) {
+                EXPECT_NE(channel, 9) << piece << ": a note on the drum channel";
+                notes++;
             }
-            notes += event.status != 0xFF && kind == 0x90;
         }
         EXPECT_GT(notes, 10) << piece;
     }
