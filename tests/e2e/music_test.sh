@@ -48,7 +48,7 @@ fly_with_thrust() {   # from the main menu into a new game, then the engine at f
 
 # Music on at the settings' default volume.
 run_with_settings ''
-menu_on=$(loudness 3)
+menu_on=$(loudness 2)
 echo "main menu, music on: $menu_on"
 check "the main menu sounds with music on" [ "$menu_on" -gt 200 ]
 # In flight, no key held: the first cave's theme is all there is to hear (the ship falls 8 pixels a second).
@@ -62,7 +62,7 @@ check "the level's theme goes on under the pause menu" [ "$paused_on" -gt 200 ]
 
 # "Music" off, as the options screen stores it: the menu is silent, the engine still sounds.
 run_with_settings '[sound]\nmusic_on = 0\n'
-menu_off=$(loudness 3)
+menu_off=$(loudness 2)
 echo "main menu, music off: $menu_off"
 check "the main menu is silent with music off" [ "$menu_off" -eq 0 ]
 fly_with_thrust
@@ -71,9 +71,9 @@ check "the engine sounds in flight with music off" [ "$ENGINE" -gt 200 ]
 
 # The music volume sets the loudness.
 run_with_settings '[sound]\nmusic_vol = 40\n'
-quiet=$(loudness 3)
+quiet=$(loudness 2)
 run_with_settings '[sound]\nmusic_vol = 220\n'
-loud=$(loudness 3)
+loud=$(loudness 2)
 echo "main menu at music volume 40: $quiet, at 220: $loud"
 check "music volume 40 sounds" [ "$quiet" -gt 0 ]
 check "music volume 220 is more than twice as loud as 40" [ "$loud" -gt $(( quiet * 2 )) ]
@@ -82,7 +82,7 @@ check "music volume 220 is more than twice as loud as 40" [ "$loud" -gt $(( quie
 rm -f freepats.cfg
 run_with_settings ''
 check "without a patch set the game starts" game_running
-no_patches=$(loudness 3)
+no_patches=$(loudness 2)
 echo "main menu, no patch set: $no_patches"
 check "without a patch set the main menu is silent" [ "$no_patches" -eq 0 ]
 fly_with_thrust

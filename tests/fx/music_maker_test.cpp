@@ -283,9 +283,15 @@ TEST(MusicPieces, ShippedPiecesUseOnlyInstrumentsOfThePatchIndex)
         GTEST_SKIP() << "no patch index: freepats is not installed";
     std::vector<int> programs;
     std::string line;
-    while (std::getline(index, line))
-        if (!line.empty() && isdigit((unsigned char)line[0]))
-            programs.push_back(atoi(line.c_str()) - 1);
+    while (std::getline(index, line)) {
+        if (line.empty() || !isdigit((unsigned char)line[0]))
+            continue;
+        programs.push_back(atoi(line.c_str()) - 1);
+        // freepats names its files by program: line 61 must be 060_French_Horn.pat, not 061.
+        size_t name = line.find("Tone_000/");
+        ASSERT_NE(name, std::string::npos) << line;
+        EXPECT_EQ(atoi(line.c_str() + name + 9), programs.back()) << line;
+    }
 
     static const char *const pieces[] = {"title", "calm", "tense", "deep", "level_done", "ending"};
     for (const char *piece : pieces) {
