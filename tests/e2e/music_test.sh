@@ -38,12 +38,18 @@ run_with_settings() {   # run_with_settings INI-TEXT: a fresh game up to the mai
   sleep 1   # past the menu's first notes
 }
 
-fly_with_thrust() {   # from the main menu into a new game, then the engine at full thrust for a while
+# From the main menu: the menu is silent, then a new game's engine at full thrust sounds.
+silent_menu_but_engine() {   # silent_menu_but_engine "with music off"
+  local menu engine
+  menu=$(loudness 2)
   press Down Return Down Return
   sleep 0.5
   xdotool keydown q
-  ENGINE=$(loudness 2)
+  engine=$(loudness 2)
   xdotool keyup q
+  echo "main menu $1: $menu, engine: $engine"
+  check "the main menu is silent $1" [ "$menu" -eq 0 ]
+  check "the engine sounds in flight $1" [ "$engine" -gt 200 ]
 }
 
 # Music on at the settings' default volume.
@@ -62,12 +68,7 @@ check "the level's theme goes on under the pause menu" [ "$paused_on" -gt 200 ]
 
 # "Music" off, as the options screen stores it: the menu is silent, the engine still sounds.
 run_with_settings '[sound]\nmusic_on = 0\n'
-menu_off=$(loudness 2)
-echo "main menu, music off: $menu_off"
-check "the main menu is silent with music off" [ "$menu_off" -eq 0 ]
-fly_with_thrust
-echo "engine, music off: $ENGINE"
-check "the engine sounds in flight with music off" [ "$ENGINE" -gt 200 ]
+silent_menu_but_engine "with music off"
 
 # The music volume sets the loudness.
 run_with_settings '[sound]\nmusic_vol = 40\n'
@@ -82,12 +83,7 @@ check "music volume 220 is more than twice as loud as 40" [ "$loud" -gt $(( quie
 rm -f freepats.cfg
 run_with_settings ''
 check "without a patch set the game starts" game_running
-no_patches=$(loudness 2)
-echo "main menu, no patch set: $no_patches"
-check "without a patch set the main menu is silent" [ "$no_patches" -eq 0 ]
-fly_with_thrust
-echo "engine, no patch set: $ENGINE"
-check "without a patch set the engine still sounds" [ "$ENGINE" -gt 200 ]
+silent_menu_but_engine "without a patch set"
 check "without a patch set the game runs on" game_running
 check "without a patch set no message appears" [ -z "$(messages)" ]
 
