@@ -20,14 +20,29 @@ static const char *const piece_files[MUSIC_PIECE_COUNT] = {
     "music/ending.mid",
 };
 
+// The synthesizer reads the `patches` setting whenever it starts a piece, and while an override is in
+// force every settings write lands in it instead of vorlake.ini: so the override stands only around those
+// calls.
+static bool have_patch_index;
+static char patch_override[64];   // "[sound]" "patches = freepats.cfg", made once
+
+static void point_at_patch_index()
+{
+    if (have_patch_index)
+        override_config_data(patch_override, (int)strlen(patch_override));
+}
+
+static void lift_patch_index()
+{
+    if (have_patch_index)
+        override_config_file(nullptr);
+}
+
 void use_patch_index()
 {
-    if (!exists(PATCH_INDEX))
-        return;
-    // An override, not the settings file: the path must not end up in vorlake.ini.
-    static char override[64];
-    snprintf(override, sizeof override, "[sound]\npatches = %s\n", PATCH_INDEX);
-    override_config_data(override, (int)strlen(override));
+    have_patch_index = exists(PATCH_INDEX);
+    snprintf(patch_override, sizeof patch_override, "[sound]\npatches = %s\n", PATCH_INDEX);
+    point_at_patch_index();
 }
 
 void load_music()
@@ -35,16 +50,17 @@ void load_music()
     for (int piece = 0; piece < MUSIC_PIECE_COUNT; piece++)
         music_pieces[piece] = load_midi(piece_files[piece]);
     have_midi_driver = midi_driver->id != MIDI_NONE;
-    if (!have_midi_driver)
-        return;
-    // The synthesizer reads a piece's instruments from disk the first time it plays it; doing that now,
-    // muted, keeps the disk off every later change of piece. apply_volume sets the real volume after.
-    set_volume(-1, 0);
-    for (MIDI *piece : music_pieces)
-        if (piece) {
-            play_midi(piece, FALSE);
-            stop_midi();
-        }
+    if (have_midi_driver) {
+        // The synthesizer reads a piece's instruments from disk the first time it plays it; doing that
+        // now, muted, keeps the disk off every later change of piece. apply_volume sets the volume after.
+        set_volume(-1, 0);
+        for (MIDI *piece : music_pieces)
+            if (piece) {
+                play_midi(piece, FALSE);
+                stop_midi();
+            }
+    }
+    lift_patch_index();
 }
 
 void free_music()
@@ -64,8 +80,11 @@ void play_music(int piece)
     if (piece == playing_piece)
         return;
     playing_piece = piece;
-    if (have_midi_driver)
-        play_midi(music_pieces[piece], piece != MUSIC_LEVEL_DONE);
+    if (!have_midi_driver)
+        return;
+    point_at_patch_index();
+    play_midi(music_pieces[piece], piece != MUSIC_LEVEL_DONE);
+    lift_patch_index();
 }
 
 int flight_piece()

@@ -13,7 +13,8 @@ extern int playing_piece;                       // the piece last started, NO_MU
 
 extern const char PATCH_INDEX[];                // "freepats.cfg", the instrument index of the game folder
 
-// Before install_sound: points the synthesizer at the game's patch index when the folder has one.
+// Before install_sound: points the synthesizer at the game's patch index when the folder has one (as an
+// override of the settings, never stored in vorlake.ini).
 void use_patch_index();
 // After install_sound: reads every piece and loads its instruments now, so no change of piece waits on disk.
 void load_music();

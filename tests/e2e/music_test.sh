@@ -78,6 +78,13 @@ loud=$(loudness 2)
 echo "main menu at music volume 40: $quiet, at 220: $loud"
 check "music volume 40 sounds" [ "$quiet" -gt 0 ]
 check "music volume 220 is more than twice as loud as 40" [ "$loud" -gt $(( quiet * 2 )) ]
+# The patch index reaches the synthesizer without ending up in vorlake.ini or taking the settings' place.
+press Escape Return   # "Really Quit?" "Yes"
+wait_exit 5
+check "the game quits with status 0" [ "$EXIT_STATUS" = 0 ]
+check "the quit stores the music volume" [ "$(setting sound music_vol)" = 220 ]
+check "the quit stores the music switch" [ "$(setting sound music_on)" = -1 ]
+check "the patch index is not stored in the settings" [ -z "$(setting sound patches)" ]
 
 # No patch set: the menu is silent, no message, and a game is played with its engine sound.
 rm -f freepats.cfg
