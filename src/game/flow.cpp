@@ -3,6 +3,7 @@
 
 #include <allegro.h>
 
+#include "fx/music.h"
 #include "fx/stars.h"
 #include "game/flight.h"
 #include "game/motion.h"
@@ -100,6 +101,7 @@ void restart_game_loop()
 void run_game_frame()
 {
     poll_pad();
+    play_music(flight_piece());
     update_flight();
     update_ship();
     clear_bitmap(back_buffer);

@@ -12,6 +12,7 @@
 #include "game/flow.h"
 #include "game/masks.h"
 #include "level/level.h"
+#include "fx/music.h"
 #include "fx/particles.h"
 #include "fx/stars.h"
 #include "ui/menu.h"
@@ -96,6 +97,7 @@ void quit_program(Backdrop backdrop)
     key_bindings = nullptr;
     destroy_transition_stars(transition_stars);
     transition_stars = nullptr;
+    free_music();
 
     set_palette(default_palette);
     set_gfx_mode(GFX_TEXT, 0, 0, 0, 0);
@@ -122,7 +124,9 @@ void start_up()
     read_pad_mapping();
     install_timer();
     install_mouse();
+    use_patch_index();
     install_sound(DIGI_AUTODETECT, MIDI_AUTODETECT, nullptr);
+    load_music();
     read_sound_settings();
     apply_volume(sound_vol, music_vol);
 
@@ -151,6 +155,7 @@ static const char main_menu_items[] =
 void main_menu_loop()
 {
     for (;;) {
+        play_music(MUSIC_TITLE);
         clear_keybuf();
         int choice = run_menu(draw_title_backdrop, (FONT *)GameData[DATA_TITLE_FONT].dat, "VORLAKE", 6,
                               (FONT *)GameData[DATA_ITEM_FONT].dat, main_menu_items);

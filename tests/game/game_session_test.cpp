@@ -4,9 +4,11 @@
 
 #include <cstdlib>
 
+#include "fx/music.h"
 #include "fx/stars.h"
 #include "game/flow.h"
 #include "game/motion.h"
+#include "level/campaign.h"
 #include "shell/settings.h"
 
 // The screens empty the key buffer before each key they wait for, so the fed keys arrive one at a
@@ -99,4 +101,31 @@ TEST_F(GameSessionTest, CancellingTheDifficultyReturnsWithoutStartingAGame)
     EXPECT_EQ(fed_head, fed_tail);
     EXPECT_EQ(active_level, before);
     EXPECT_EQ(get_config_int("etc", "c", 0), 0);
+}
+
+// Which piece the game starts: a frame of flight asks for its cave's theme, the level-complete screen for
+// the fanfare, the empty cave after the last level for the ending. No MIDI driver is needed: the music
+// module records the piece it was asked for.
+TEST_F(GameSessionTest, GameFramesSwitchTheMusicFromTheTitleToTheCaveThePhraseAndTheEnding)
+{
+    static const int by_theme[] = {MUSIC_CALM, MUSIC_TENSE, MUSIC_DEEP};
+    playing_piece = MUSIC_TITLE;   // as the main menu leaves it
+    for (int level : {1, 3}) {     // a calm cave and a tense one, both shipped
+        current_level = level;
+        start_level();
+        run_game_frame();
+        EXPECT_EQ(playing_piece, by_theme[level_theme(level)]) << "level " << level;
+    }
+
+    ship_state = level_complete;
+    level_done_at = tick_count;
+    run_game_frame();
+    EXPECT_EQ(playing_piece, MUSIC_LEVEL_DONE);
+
+    current_level = 99;   // no such file: the empty cave after the last level
+    start_level();
+    run_game_frame();
+    EXPECT_EQ(playing_piece, MUSIC_ENDING);
+    playing_piece = NO_MUSIC;
+    ship_state = flying;
 }

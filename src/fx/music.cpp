@@ -1,0 +1,98 @@
+// music.cpp -- loading the pieces, warming up their instruments and switching between them.
+#include "fx/music.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "game/flow.h"
+#include "level/campaign.h"
+#include "level/level.h"
+
+MIDI *music_pieces[MUSIC_PIECE_COUNT];
+int playing_piece = NO_MUSIC;
+
+static bool have_midi_driver;   // false without a sound device or a patch set: every call stays silent
+
+const char PATCH_INDEX[] = "freepats.cfg";
+
+static const char *const piece_files[MUSIC_PIECE_COUNT] = {
+    "music/title.mid", "music/calm.mid", "music/tense.mid", "music/deep.mid", "music/level_done.mid",
+    "music/ending.mid",
+};
+
+// The synthesizer reads the `patches` setting whenever it starts a piece, and while an override is in
+// force every settings write lands in it instead of vorlake.ini: so the override stands only around those
+// calls.
+static bool have_patch_index;
+static char patch_override[64];   // "[sound]" "patches = freepats.cfg", made once
+
+static void point_at_patch_index()
+{
+    if (have_patch_index)
+        override_config_data(patch_override, (int)strlen(patch_override));
+}
+
+static void lift_patch_index()
+{
+    if (have_patch_index)
+        override_config_file(nullptr);
+}
+
+void use_patch_index()
+{
+    have_patch_index = exists(PATCH_INDEX);
+    snprintf(patch_override, sizeof patch_override, "[sound]\npatches = %s\n", PATCH_INDEX);
+    point_at_patch_index();
+}
+
+void load_music()
+{
+    for (int piece = 0; piece < MUSIC_PIECE_COUNT; piece++)
+        music_pieces[piece] = load_midi(piece_files[piece]);
+    have_midi_driver = midi_driver->id != MIDI_NONE;
+    if (have_midi_driver) {
+        // The synthesizer reads a piece's instruments from disk the first time it plays it; doing that
+        // now, muted, keeps the disk off every later change of piece. apply_volume sets the volume after.
+        set_volume(-1, 0);
+        for (MIDI *piece : music_pieces)
+            if (piece) {
+                play_midi(piece, FALSE);
+                stop_midi();
+            }
+    }
+    lift_patch_index();
+}
+
+void free_music()
+{
+    if (have_midi_driver)
+        stop_midi();
+    playing_piece = NO_MUSIC;
+    for (MIDI *&piece : music_pieces) {
+        if (piece)
+            destroy_midi(piece);
+        piece = nullptr;
+    }
+}
+
+void play_music(int piece)
+{
+    if (piece == playing_piece)
+        return;
+    playing_piece = piece;
+    if (!have_midi_driver)
+        return;
+    point_at_patch_index();
+    play_midi(music_pieces[piece], piece != MUSIC_LEVEL_DONE);
+    lift_patch_index();
+}
+
+int flight_piece()
+{
+    if (ship_state == level_complete)
+        return MUSIC_LEVEL_DONE;
+    if (level_file_state == LEVEL_PAST_LAST)   // the campaign is over, not a level file missing
+        return MUSIC_ENDING;
+    static const int theme_pieces[] = {MUSIC_CALM, MUSIC_TENSE, MUSIC_DEEP};   // by FlightTheme
+    return theme_pieces[level_theme(current_level)];
+}
