@@ -9,6 +9,7 @@
 
 Level *active_level = nullptr;
 BITMAP *tile_bitmaps[TILE_COUNT];
+TileForm tile_forms[TILE_COUNT];
 int past_last_level = 0;
 int level_start_x = 0, level_start_y = 0;
 int tileset_number = 0;
@@ -98,6 +99,48 @@ static BITMAP *tileset_bitmap(int n)
     return static_cast<BITMAP *>(GameData[entry].dat);
 }
 
+static bool fully_opaque(BITMAP *bitmap)
+{
+    const int mask_colour = bitmap_mask_color(bitmap);
+    for (int y = 0; y < bitmap->h; y++)
+        for (int x = 0; x < bitmap->w; x++)
+            if (getpixel(bitmap, x, y) == mask_colour)
+                return false;
+    return true;
+}
+
+static void free_tile_form(TileForm *form)
+{
+    if (form->sprite)
+        destroy_rle_sprite(form->sprite);
+    *form = TileForm{};
+}
+
+static void make_tile_form(int slot)
+{
+    TileForm *form = &tile_forms[slot];
+    free_tile_form(form);
+    form->source = tile_bitmaps[slot];
+    if (fully_opaque(form->source))
+        return;
+    form->sprite = get_rle_sprite(form->source);
+    if (!form->sprite)
+        fatal_error("Couldn't allocate tile bitmap");
+}
+
+// A slot whose bitmap is not the one its form was made from is drawn the plain way.
+void draw_tile(BITMAP *target, int tile, int x, int y)
+{
+    BITMAP *bitmap = tile_bitmaps[tile];
+    const TileForm &form = tile_forms[tile];
+    if (form.source != bitmap)
+        draw_sprite(target, bitmap, x, y);
+    else if (form.sprite)
+        draw_rle_sprite(target, form.sprite, x, y);
+    else
+        blit(bitmap, target, 0, 0, x, y, TILE_SIZE, TILE_SIZE);
+}
+
 void load_tileset(int n)
 {
     trace("Loading tileset...");
@@ -113,6 +156,7 @@ void load_tileset(int n)
                 fatal_error("Couldn't allocate tile bitmap");
         }
         blit(tileset, tile_bitmaps[i], x, y, 0, 0, TILE_SIZE, TILE_SIZE);
+        make_tile_form(i);
         x += TILE_PITCH;
         if (x >= tileset->w) {
             x = 0;
@@ -124,6 +168,8 @@ void load_tileset(int n)
 
 void free_tiles()
 {
+    for (TileForm &form : tile_forms)
+        free_tile_form(&form);
     for (BITMAP *&tile : tile_bitmaps) {
         if (tile)
             destroy_bitmap(tile);

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdio>
 
+#include "shell/clock.h"
 #include "shell/program.h"
 
 // Raw colour values: palette entries in the 8-bit mode.
@@ -182,8 +183,10 @@ void customize_keys(KeyBindings *bindings, Backdrop backdrop)
     for (;;) {
         clear_keybuf();
         for (int asked = 0; asked < ACTION_COUNT; asked++) {
-            while (!keypressed())
+            while (!keypressed()) {
+                wait_for_frame();
                 draw_keys_frame(working, asked, backdrop);
+            }
             working[asked] = readkey() >> 8;
             // The name shows at once on the frame still on screen.
             textout_ex(back_buffer, font, key_name(working[asked]), name_x(), row_y(asked), TEXT_COLOUR,
@@ -191,8 +194,10 @@ void customize_keys(KeyBindings *bindings, Backdrop backdrop)
             blit(back_buffer, screen, 0, 0, 0, 0, back_buffer->w, back_buffer->h);
             clear_keybuf();   // one press answers one question
         }
-        while (!keypressed())
+        while (!keypressed()) {
+            wait_for_frame();
             draw_keys_frame(working, ACTION_COUNT, backdrop);
+        }
         if ((readkey() >> 8) == KEY_Y)
             break;
     }

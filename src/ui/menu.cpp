@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "shell/clock.h"
 #include "shell/program.h"
 #include "shell/datafile.h"
 #include "render/screenshot.h"
@@ -60,8 +61,10 @@ int run_menu(Backdrop backdrop, FONT *title_font, const char *title, int item_co
     int selection = 0;
     for (;;) {
         clear_keybuf();   // a key pass takes one key; anything typed ahead is dropped
-        while (!keypressed())
+        while (!keypressed()) {
+            wait_for_frame();
             draw_menu_frame(backdrop, title_font, title, item_count, item_font, items, selection);
+        }
         int scancode = readkey() >> 8;
         if (scancode == KEY_ENTER || scancode == KEY_ESC) {
             free(items);
