@@ -13,11 +13,18 @@
 static BITMAP *title_source = nullptr;
 static RLE_SPRITE *title_sprite = nullptr;
 
+void release_title_sprite()
+{
+    if (title_sprite)
+        destroy_rle_sprite(title_sprite);
+    title_sprite = nullptr;
+    title_source = nullptr;
+}
+
 static RLE_SPRITE *title_picture_sprite(BITMAP *picture)
 {
     if (picture != title_source) {
-        if (title_sprite)
-            destroy_rle_sprite(title_sprite);
+        release_title_sprite();
         title_sprite = get_rle_sprite(picture);
         if (!title_sprite)
             fatal_error("Couldn't allocate title picture");

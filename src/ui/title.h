@@ -5,3 +5,4 @@
 
 void play_intro();
 void draw_title_backdrop();
+void release_title_sprite();   // before the title picture it was made from goes away
