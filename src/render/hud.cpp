@@ -10,6 +10,7 @@
 #include "game/flow.h"
 #include "fx/stars.h"
 #include "level/level.h"
+#include "ui/title.h"
 
 // The landing limits of a touchdown, in pixels per 10 ms.
 static const float SAFE_SINK_SPEED = 0.17f;
@@ -70,8 +71,7 @@ void draw_level_complete_screen()
 {
     BITMAP *bmp = back_buffer;
     animate_transition_stars(transition_stars);
-    BITMAP *title = (BITMAP *)GameData[DATA_TITLE].dat;
-    draw_sprite(bmp, title, bmp->w / 2 - title->w / 2, bmp->h / 2 - title->h / 2);
+    draw_title_picture(bmp);
     snprintf(text_line, sizeof text_line, "Now Approaching Level %d", current_level + 1);
     textout_centre_ex(bmp, (FONT *)GameData[DATA_TITLE_FONT].dat, text_line, bmp->w / 2, 25, PROMPT_TEXT, -1);
     textout_centre_ex(bmp, (FONT *)GameData[DATA_ITEM_FONT].dat, "Press any key to continue...", bmp->w / 2,

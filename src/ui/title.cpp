@@ -9,7 +9,7 @@
 #include "fx/stars.h"
 
 // The title picture is mostly see-through: as an RLE sprite its empty runs cost nothing. Made again only
-// when the picture itself changes.
+// when the picture changes; whoever frees the picture calls release_title_sprite first.
 static BITMAP *title_source = nullptr;
 static RLE_SPRITE *title_sprite = nullptr;
 
@@ -33,13 +33,18 @@ static RLE_SPRITE *title_picture_sprite(BITMAP *picture)
     return title_sprite;
 }
 
+void draw_title_picture(BITMAP *target)
+{
+    BITMAP *picture = (BITMAP *)GameData[DATA_TITLE].dat;
+    draw_rle_sprite(target, title_picture_sprite(picture), target->w / 2 - picture->w / 2,
+                    target->h / 2 - picture->h / 2);
+}
+
 void draw_title_backdrop()
 {
     update_frame_clock();
     animate_transition_stars(transition_stars);
-    BITMAP *picture = (BITMAP *)GameData[DATA_TITLE].dat;
-    draw_rle_sprite(back_buffer, title_picture_sprite(picture), back_buffer->w / 2 - picture->w / 2,
-                    back_buffer->h / 2 - picture->h / 2);
+    draw_title_picture(back_buffer);
     textout_ex(back_buffer, font, VERSION_TEXT, 3, back_buffer->h - 10, 15, -1);
     textout_right_ex(back_buffer, font, MAKER_LINE, back_buffer->w, back_buffer->h - 10, 15, -1);
 }

@@ -221,7 +221,8 @@ TEST_F(Title, BackdropPictureIsPixelForPixelTheSpriteOfThePlainCall)
                 for (int x = 0; x < 640; x++)
                     putpixel(target, x, y, (x * 7 + y * 13) % 256);
         data[DATA_TITLE].dat = picture;
-        last_tick = tick_count = 0;
+        last_tick = 0;
+        tick_count = 0;
         draw_title_backdrop();
 
         circlefill(expected, 0, 0, 0, 0);   // the still stars, all in the corner
