@@ -137,7 +137,7 @@ void run_game_frame()
     run_logic_steps();
     clear_bitmap(back_buffer);
     draw_scene_picture();
-    blit(back_buffer, screen, 0, 0, 0, 0, SCREEN_W, SCREEN_H);
+    blit(back_buffer, screen, 0, 0, 0, 0, back_buffer->w, back_buffer->h);   // the screen's size
 }
 
 void update_respawn()
