@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 Level *active_level = nullptr;
 BITMAP *tile_bitmaps[TILE_COUNT];
@@ -128,6 +129,13 @@ static void make_tile_form(int slot)
         fatal_error("Couldn't allocate tile bitmap");
 }
 
+// A whole tile inside the clipping rectangle of an 8-bit memory bitmap, whose rows lie in plain memory.
+static bool inside_clip_8bit(BITMAP *target, int x, int y)
+{
+    return is_memory_bitmap(target) && bitmap_color_depth(target) == 8 && x >= target->cl &&
+           x + TILE_SIZE <= target->cr && y >= target->ct && y + TILE_SIZE <= target->cb;
+}
+
 // A slot whose bitmap is not the one its form was made from is drawn the plain way.
 void draw_tile(BITMAP *target, int tile, int x, int y)
 {
@@ -137,6 +145,9 @@ void draw_tile(BITMAP *target, int tile, int x, int y)
         draw_sprite(target, bitmap, x, y);
     else if (form.sprite)
         draw_rle_sprite(target, form.sprite, x, y);
+    else if (inside_clip_8bit(target, x, y))
+        for (int row = 0; row < TILE_SIZE; row++)   // rows copied straight: blit pays a call per row
+            memcpy(target->line[y + row] + x, bitmap->line[row], TILE_SIZE);
     else
         blit(bitmap, target, 0, 0, x, y, TILE_SIZE, TILE_SIZE);
 }

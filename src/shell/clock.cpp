@@ -49,6 +49,8 @@ void wait_for_frame(int carried_ms)
 {
     if (!frame_timers_running)
         return;
-    while (tick_count - last_tick < STEP_MS - carried_ms)
-        rest(1);
+    // One rest for the whole wait where possible: each wake-up costs more than the wait itself.
+    for (int left = STEP_MS - carried_ms - (tick_count - last_tick); left > 0;
+         left = STEP_MS - carried_ms - (tick_count - last_tick))
+        rest(left);
 }
