@@ -65,8 +65,8 @@ static void BM_Floor(benchmark::State &state)
 }
 BENCHMARK(BM_Floor);
 
-// The flying frame's picture with the plain calls: every tile through draw_sprite, the ship area's mask
-// read pixel by pixel.
+// The flying frame's picture with the plain calls: stars through circlefill, every tile through
+// draw_sprite, the ship area's mask read pixel by pixel.
 static void draw_plain_layer(const Layer *layer)
 {
     for (int row = 0; row < LEVEL_SIZE; row++)
@@ -95,7 +95,9 @@ static void BM_BarePrimitivesFrame(benchmark::State &state)
     for (auto _ : state) {
         build_plain_mask(ship_area_bitmap);
         clear_bitmap(back_buffer);
-        draw_parallax_stars();
+        for (const ParallaxStar &star : parallax_stars)
+            circlefill(back_buffer, (int)(star.x - camera_x / star.depth), (int)(star.y - camera_y / star.depth),
+                       star.radius, star.colour);
         draw_plain_layer(active_level->walking);
         draw_sprite(back_buffer, (BITMAP *)GameData[DATA_SHIP_LOWER].dat, (int)(ship_x - camera_x + 1),
                     (int)(ship_y - camera_y));
