@@ -37,6 +37,23 @@ void destroy_transition_stars(TransitionStar *stars)
     free(stars);
 }
 
+// circlefill of radius 0 is one pixel and of radius 1 a plus; thousands of stars a frame are written
+// straight into an 8-bit memory bitmap when the whole shape lies inside the clipping rectangle.
+static void draw_star(BITMAP *target, int x, int y, int radius, int colour)
+{
+    if ((radius == 0 || radius == 1) && is_memory_bitmap(target) && bitmap_color_depth(target) == 8 &&
+        x - radius >= target->cl && x + radius < target->cr && y - radius >= target->ct &&
+        y + radius < target->cb) {
+        target->line[y][x] = (unsigned char)colour;
+        if (radius) {
+            target->line[y - 1][x] = target->line[y + 1][x] = (unsigned char)colour;
+            target->line[y][x - 1] = target->line[y][x + 1] = (unsigned char)colour;
+        }
+        return;
+    }
+    circlefill(target, x, y, radius, colour);
+}
+
 // The wrap comes after drawing: a star just past an edge is drawn once there, clipped.
 void animate_transition_stars(TransitionStar *stars)
 {
@@ -45,7 +62,7 @@ void animate_transition_stars(TransitionStar *stars)
         TransitionStar *star = &stars[i];
         star->y -= frame_delta * star->speed;
         star->x -= frame_delta * star->speed;
-        circlefill(back_buffer, (int)star->x, (int)star->y, star->radius, star->colour);
+        draw_star(back_buffer, (int)star->x, (int)star->y, star->radius, star->colour);
         if (star->x < 0)
             star->x += field_w;
         if (star->y < 0)
@@ -70,7 +87,7 @@ void draw_parallax_stars()
 {
     for (int i = 0; i < PARALLAX_STAR_COUNT; i++) {
         const ParallaxStar *star = &parallax_stars[i];
-        circlefill(back_buffer, (int)(star->x - camera_x / star->depth), (int)(star->y - camera_y / star->depth),
-                   star->radius, star->colour);
+        draw_star(back_buffer, (int)(star->x - camera_x / star->depth), (int)(star->y - camera_y / star->depth),
+                  star->radius, star->colour);
     }
 }

@@ -28,6 +28,10 @@ int difficulty;
 int start_x, start_y;
 int destroyed_at;
 int level_done_at;
+Replay *replay = nullptr;
+
+// Measured time not yet run as logic steps; only the game loop knows about it.
+static int carried_ms = 0;
 
 enum { KEY_WAIT_MS = 1000 };
 // "Resume Game" backdates both waits, so a pending respawn or advance takes a key 100 ms later.
@@ -95,18 +99,52 @@ void restart_game_loop()
     tick_count = 0;
     last_tick = 0;
     frame_delta = 0;
+    carried_ms = 0;
     clear_keybuf();
+}
+
+static int KeyBindings::*const replay_keys[] = {
+    &KeyBindings::max_accel, &KeyBindings::med_accel, &KeyBindings::min_accel,
+    &KeyBindings::left_accel, &KeyBindings::right_accel, &KeyBindings::max_lr_accel,
+};
+
+// Past its end a recording holds nothing.
+static void hold_replay_step()
+{
+    const int held = replay->next_step < replay->step_count ? replay->steps[replay->next_step] : 0;
+    for (int i = 0; i < (int)(sizeof replay_keys / sizeof replay_keys[0]); i++)
+        key[key_bindings->*replay_keys[i]] = (held >> i) & 1;
+    replay->next_step++;
+}
+
+// The rules see 10 ms steps and nothing else, so the same keys fly the same path at any frame rate.
+int run_logic_steps()
+{
+    update_frame_clock();
+    const float picture_delta = frame_delta;
+    const int due_ms = carried_ms + frame_ms;
+    const int steps = due_ms / STEP_MS;
+    carried_ms = due_ms % STEP_MS;
+    for (int i = 0; i < steps; i++) {
+        if (replay)
+            hold_replay_step();
+        frame_delta = 1.0f;
+        update_flight();
+        update_ship();
+    }
+    frame_delta = picture_delta;   // the picture (particles, wreck, stars) moves by the measured time
+    return steps;
 }
 
 void run_game_frame()
 {
-    poll_pad();
+    wait_for_frame(carried_ms);
+    poll_pad();   // once a frame: every step of it sees the same pad
     play_music(flight_piece());
-    update_flight();
-    update_ship();
+    run_logic_steps();
     clear_bitmap(back_buffer);
-    draw_scene();
-    blit(back_buffer, screen, 0, 0, 0, 0, SCREEN_W, SCREEN_H);
+    draw_scene_picture();
+    blit(back_buffer, screen, 0, 0, 0, 0, back_buffer->w, back_buffer->h);   // the screen's size
 }
 
 void update_respawn()

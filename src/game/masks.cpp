@@ -5,27 +5,53 @@
 
 CollisionMask collision_masks[2];
 
-enum { MASK_ROWS = 27, MASK_WORDS = 2, WORD_BITS = 32 };
+enum { MASK_ROWS = 27, MASK_WORDS = 2, WORD_BITS = 32, MASK_COLUMNS = MASK_WORDS * WORD_BITS };
 
 static bool valid_slot(int slot) { return slot == MASK_SHIP || slot == MASK_AREA; }
 
-// Samples the bitmap's first 64 columns and 27 rows; getpixel gives -1 outside it, which stays empty.
+// The values getpixel would give for the first width pixels of row y, read straight from the row.
+static void read_row(BITMAP *bitmap, int y, int width, int *pixels)
+{
+    const uintptr_t row = bmp_read_line(bitmap, y);
+    switch (bitmap_color_depth(bitmap)) {
+    case 8:
+        for (int x = 0; x < width; x++) pixels[x] = bmp_read8(row + x);
+        break;
+    case 15:
+    case 16:
+        for (int x = 0; x < width; x++) pixels[x] = bmp_read16(row + 2 * x);
+        break;
+    case 24:
+        for (int x = 0; x < width; x++) pixels[x] = bmp_read24(row + 3 * x);
+        break;
+    default:
+        for (int x = 0; x < width; x++) pixels[x] = (int)bmp_read32(row + 4 * x);
+        break;
+    }
+    bmp_unwrite_line(bitmap);
+}
+
+// Samples the bitmap's first 64 columns and 27 rows; what lies outside the bitmap stays empty, and so
+// does a pixel value of 0 or below.
 void build_mask(BITMAP *bitmap, int slot)
 {
     if (!valid_slot(slot))
         return;
     CollisionMask *mask = &collision_masks[slot];
     std::memset(mask, 0, sizeof *mask);
-    for (int y = 0; y < MASK_ROWS; y++) {
-        for (int word = 0; word < MASK_WORDS; word++) {
-            for (int x = word * WORD_BITS; x < (word + 1) * WORD_BITS; x++) {
-                if (getpixel(bitmap, x, y) <= 0)
-                    continue;
-                mask->bits[y][word] |= 1u << (WORD_BITS - 1 - x % WORD_BITS);
-                if (mask->last_word < word) mask->last_word = word;
-                if (mask->last_row < y) mask->last_row = y;
-                if (mask->last_column < x) mask->last_column = x;
-            }
+    const int rows = bitmap->h < MASK_ROWS ? bitmap->h : MASK_ROWS;
+    const int width = bitmap->w < MASK_COLUMNS ? bitmap->w : MASK_COLUMNS;
+    int pixels[MASK_COLUMNS];
+    for (int y = 0; y < rows; y++) {
+        read_row(bitmap, y, width, pixels);
+        for (int x = 0; x < width; x++) {
+            if (pixels[x] <= 0)
+                continue;
+            const int word = x / WORD_BITS;
+            mask->bits[y][word] |= 1u << (WORD_BITS - 1 - x % WORD_BITS);
+            if (mask->last_word < word) mask->last_word = word;
+            mask->last_row = y;
+            if (mask->last_column < x) mask->last_column = x;
         }
     }
 }

@@ -13,6 +13,7 @@ BITMAP *tile_bitmaps[TILE_COUNT];
 int level_file_state = LEVEL_READ;
 int last_level = 0;
 char level_file_name[32];
+TileForm tile_forms[TILE_COUNT];
 int level_start_x = 0, level_start_y = 0;
 int tileset_number = 0;
 
@@ -101,6 +102,58 @@ static BITMAP *tileset_bitmap(int n)
     return static_cast<BITMAP *>(GameData[entry].dat);
 }
 
+static bool fully_opaque(BITMAP *bitmap)
+{
+    const int mask_colour = bitmap_mask_color(bitmap);
+    for (int y = 0; y < bitmap->h; y++)
+        for (int x = 0; x < bitmap->w; x++)
+            if (getpixel(bitmap, x, y) == mask_colour)
+                return false;
+    return true;
+}
+
+static void free_tile_form(TileForm *form)
+{
+    if (form->sprite)
+        destroy_rle_sprite(form->sprite);
+    *form = TileForm{};
+}
+
+static void make_tile_form(int slot)
+{
+    TileForm *form = &tile_forms[slot];
+    free_tile_form(form);
+    form->source = tile_bitmaps[slot];
+    if (fully_opaque(form->source))
+        return;
+    form->sprite = get_rle_sprite(form->source);
+    if (!form->sprite)
+        fatal_error("Couldn't allocate tile bitmap");
+}
+
+// A whole tile inside the clipping rectangle of an 8-bit memory bitmap, whose rows lie in plain memory.
+static bool inside_clip_8bit(BITMAP *target, int x, int y)
+{
+    return is_memory_bitmap(target) && bitmap_color_depth(target) == 8 && x >= target->cl &&
+           x + TILE_SIZE <= target->cr && y >= target->ct && y + TILE_SIZE <= target->cb;
+}
+
+// A slot whose bitmap is not the one its form was made from is drawn the plain way.
+void draw_tile(BITMAP *target, int tile, int x, int y)
+{
+    BITMAP *bitmap = tile_bitmaps[tile];
+    const TileForm &form = tile_forms[tile];
+    if (form.source != bitmap)
+        draw_sprite(target, bitmap, x, y);
+    else if (form.sprite)
+        draw_rle_sprite(target, form.sprite, x, y);
+    else if (inside_clip_8bit(target, x, y))
+        for (int row = 0; row < TILE_SIZE; row++)   // rows copied straight: blit pays a call per row
+            memcpy(target->line[y + row] + x, bitmap->line[row], TILE_SIZE);
+    else
+        blit(bitmap, target, 0, 0, x, y, TILE_SIZE, TILE_SIZE);
+}
+
 void load_tileset(int n)
 {
     trace("Loading tileset...");
@@ -116,6 +169,7 @@ void load_tileset(int n)
                 fatal_error("Couldn't allocate tile bitmap");
         }
         blit(tileset, tile_bitmaps[i], x, y, 0, 0, TILE_SIZE, TILE_SIZE);
+        make_tile_form(i);
         x += TILE_PITCH;
         if (x >= tileset->w) {
             x = 0;
@@ -127,6 +181,8 @@ void load_tileset(int n)
 
 void free_tiles()
 {
+    for (TileForm &form : tile_forms)
+        free_tile_form(&form);
     for (BITMAP *&tile : tile_bitmaps) {
         if (tile)
             destroy_bitmap(tile);

@@ -16,8 +16,16 @@ struct Level {
     Layer *foreground;   // drawn only at "Masochist"
 };
 
+// A tile's quick form, made when the tileset is cut: no sprite means the tile is fully opaque and is
+// blitted. source is the bitmap it was made from, so a tile swapped in from elsewhere is still seen.
+struct TileForm {
+    BITMAP *source;
+    RLE_SPRITE *sprite;
+};
+
 extern Level *active_level;
 extern BITMAP *tile_bitmaps[TILE_COUNT];
+extern TileForm tile_forms[TILE_COUNT];   // moves with tile_bitmaps when the animation swaps slots
 extern int level_start_x, level_start_y;
 extern int tileset_number;
 
@@ -43,3 +51,4 @@ void load_level(int number);   // reads level%02d.vk into active_level
 int find_last_level();         // the highest level number whose file is in the working folder; 0 for none
 void load_tileset(int n);      // cuts data entry 12 + n into tile_bitmaps; fatal if it is no 1056 x 264 bitmap
 void free_tiles();
+void draw_tile(BITMAP *target, int tile, int x, int y);   // as draw_sprite of tile_bitmaps[tile], faster

@@ -26,6 +26,7 @@ void animate_tiles()
             if (anim.first_tile < 0 || other < 0 || other >= TILE_COUNT || anim.first_tile >= TILE_COUNT)
                 continue;   // a record reaching outside the 256 slots is ignored, not followed
             std::swap(tile_bitmaps[anim.first_tile], tile_bitmaps[other]);
+            std::swap(tile_forms[anim.first_tile], tile_forms[other]);
             anim.phase++;
             if (anim.phase > anim.frame_count - 1)
                 anim.phase = 1;

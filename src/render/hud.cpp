@@ -14,6 +14,7 @@
 #include "fx/stars.h"
 #include "level/campaign.h"
 #include "level/level.h"
+#include "ui/title.h"
 
 // The landing limits of a touchdown, in pixels per 10 ms.
 static const float SAFE_SINK_SPEED = 0.17f;
@@ -105,12 +106,6 @@ static FONT *data_font(int entry)
     return (FONT *)GameData[entry].dat;
 }
 
-static void draw_centred_title_picture(BITMAP *bmp)
-{
-    BITMAP *title = (BITMAP *)GameData[DATA_TITLE].dat;
-    draw_sprite(bmp, title, bmp->w / 2 - title->w / 2, bmp->h / 2 - title->h / 2);
-}
-
 // After the last level file the announcement names no level that does not exist; the line under it
 // names the cave to come, or the one just flown.
 void draw_level_complete_screen()
@@ -118,7 +113,7 @@ void draw_level_complete_screen()
     BITMAP *bmp = back_buffer;
     FONT *title_font = data_font(DATA_TITLE_FONT), *item_font = data_font(DATA_ITEM_FONT);
     animate_transition_stars(transition_stars);
-    draw_centred_title_picture(bmp);
+    draw_title_picture(bmp);
     const int name_y = 25 + text_height(title_font) + 4;
     if (current_level >= last_level) {
         textout_centre_ex(bmp, title_font, "Campaign Complete!", bmp->w / 2, 25, PROMPT_TEXT, -1);
@@ -197,7 +192,7 @@ static void draw_caves_flown(BITMAP *bmp, int top)
 static void draw_campaign_complete(BITMAP *bmp)
 {
     FONT *item_font = data_font(DATA_ITEM_FONT);
-    draw_centred_title_picture(bmp);
+    draw_title_picture(bmp);
     textout_centre_ex(bmp, data_font(DATA_TITLE_FONT), "Every Cave Is Flown!", bmp->w / 2, HEADLINE_Y,
                       PROMPT_TEXT, -1);
     const int top = below_pause_menu(bmp);

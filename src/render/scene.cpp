@@ -79,8 +79,7 @@ static void draw_layer(const Layer *layer)
             const int tile = layer->rows[row][col];
             if (tile == 0 || !tile_bitmaps[tile])
                 continue;
-            draw_sprite(back_buffer, tile_bitmaps[tile], (int)(TILE_SIZE * col - camera_x),
-                        (int)(TILE_SIZE * row - camera_y));
+            draw_tile(back_buffer, tile, (int)(TILE_SIZE * col - camera_x), (int)(TILE_SIZE * row - camera_y));
         }
     }
 }
@@ -142,7 +141,11 @@ static void draw_wreck()
 void draw_scene()
 {
     update_frame_clock();
+    draw_scene_picture();
+}
 
+void draw_scene_picture()
+{
     if (ship_state == level_complete) {
         draw_level_complete_screen();
     } else if (level_file_state != LEVEL_READ) {

@@ -13,6 +13,7 @@ enum { DEBRIS_COUNT = 8 };
 extern float camera_x, camera_y;   // level position of the screen's top-left pixel
 extern DebrisPiece debris[DEBRIS_COUNT];
 
-void draw_scene();          // also the backdrop of every menu opened over the game
+void draw_scene();          // advances the clock, then draws; the backdrop of every menu over the game
+void draw_scene_picture();  // the same without the clock, for the game loop that has measured already
 void update_camera();
 void draw_tile_layers();

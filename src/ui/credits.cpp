@@ -208,6 +208,7 @@ void show_credits(CreditSection *table, Backdrop backdrop)
     for (;;) {
         if (tick_count - opened_at >= KEY_GUARD_MS && keypressed())
             break;
+        wait_for_frame();
         clear_bitmap(back_buffer);
         backdrop();
         draw_credits(table, scrolled);

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdio>
 
+#include "shell/clock.h"
 #include "shell/program.h"
 
 // Raw colour values: palette entries in the 8-bit mode.
@@ -192,8 +193,10 @@ void customize_keys(KeyBindings *bindings, Backdrop backdrop)
     for (;;) {
         clear_keybuf();
         for (int asked = 0; asked < ACTION_COUNT; asked++) {
-            while (!keypressed())
+            while (!keypressed()) {
+                wait_for_frame();
                 draw_keys_frame(working, asked, backdrop);
+            }
             int code = readkey() >> 8;
             if (code == KEY_ESC) {
                 clear_keybuf();
@@ -206,8 +209,10 @@ void customize_keys(KeyBindings *bindings, Backdrop backdrop)
             blit(back_buffer, screen, 0, 0, 0, 0, back_buffer->w, back_buffer->h);
             clear_keybuf();   // one press answers one question
         }
-        while (!keypressed())
+        while (!keypressed()) {
+            wait_for_frame();
             draw_keys_frame(working, ACTION_COUNT, backdrop);
+        }
         int answer = readkey() >> 8;
         if (answer == KEY_ESC) {
             clear_keybuf();

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "shell/clock.h"
 #include "shell/program.h"
 #include "shell/datafile.h"
 #include "shell/joystick.h"
@@ -63,8 +64,10 @@ int run_menu(Backdrop backdrop, FONT *title_font, const char *title, int item_co
     for (;;) {
         clear_keybuf();   // a key pass takes one key; anything typed ahead is dropped
         int scancode = 0;   // a pad's push or press stands for the key it acts as
-        while (!keypressed() && !(scancode = poll_pad_menu()))
+        while (!keypressed() && !(scancode = poll_pad_menu())) {
+            wait_for_frame();
             draw_menu_frame(backdrop, title_font, title, item_count, item_font, items, selection);
+        }
         if (!scancode)
             scancode = readkey() >> 8;
         if (scancode == KEY_ENTER || scancode == KEY_ESC) {

@@ -104,8 +104,10 @@ void options_screen(Backdrop backdrop)
     int selection = 0;
     for (;;) {
         clear_keybuf();   // one key per pass; anything typed ahead is dropped
-        while (!keypressed())
+        while (!keypressed()) {
+            wait_for_frame();
             draw_options_frame(selection, backdrop);
+        }
         int scancode = readkey() >> 8;
         if (scancode == KEY_F12)
             save_screenshot("VORL");

@@ -8,12 +8,43 @@
 #include "shell/program.h"
 #include "fx/stars.h"
 
+// The title picture is mostly see-through: as an RLE sprite its empty runs cost nothing. Made again only
+// when the picture changes; whoever frees the picture calls release_title_sprite first.
+static BITMAP *title_source = nullptr;
+static RLE_SPRITE *title_sprite = nullptr;
+
+void release_title_sprite()
+{
+    if (title_sprite)
+        destroy_rle_sprite(title_sprite);
+    title_sprite = nullptr;
+    title_source = nullptr;
+}
+
+static RLE_SPRITE *title_picture_sprite(BITMAP *picture)
+{
+    if (picture != title_source) {
+        release_title_sprite();
+        title_sprite = get_rle_sprite(picture);
+        if (!title_sprite)
+            fatal_error("Couldn't allocate title picture");
+        title_source = picture;
+    }
+    return title_sprite;
+}
+
+void draw_title_picture(BITMAP *target)
+{
+    BITMAP *picture = (BITMAP *)GameData[DATA_TITLE].dat;
+    draw_rle_sprite(target, title_picture_sprite(picture), target->w / 2 - picture->w / 2,
+                    target->h / 2 - picture->h / 2);
+}
+
 void draw_title_backdrop()
 {
     update_frame_clock();
     animate_transition_stars(transition_stars);
-    BITMAP *picture = (BITMAP *)GameData[DATA_TITLE].dat;
-    draw_sprite(back_buffer, picture, back_buffer->w / 2 - picture->w / 2, back_buffer->h / 2 - picture->h / 2);
+    draw_title_picture(back_buffer);
     textout_ex(back_buffer, font, VERSION_TEXT, 3, back_buffer->h - 10, 15, -1);
     textout_right_ex(back_buffer, font, MAKER_LINE, back_buffer->w, back_buffer->h - 10, 15, -1);
 }
@@ -30,6 +61,7 @@ void play_intro()
 
     float zoom_w = 0, zoom_h = 0;
     while (zoom_w < w) {
+        wait_for_frame();
         update_frame_clock();
         if (keypressed())
             return;
@@ -49,6 +81,7 @@ void play_intro()
 
     float wipe = 0;
     while (wipe < h) {
+        wait_for_frame();
         update_frame_clock();
         if (keypressed())
             return;

@@ -88,3 +88,28 @@ TEST_F(StarTest, NewParallaxStarsCoverWhatTheViewCanReach)
         ASSERT_TRUE(s.colour >= 0 && s.colour <= 15 && (s.radius == 0 || s.radius == 1));
     }
 }
+
+// Stars are written straight into the bitmap where they fit inside it: the pixels are circlefill's, for
+// both radii, inside, on every edge and past it, and over one another.
+TEST_F(StarTest, StarsDrawExactlyWhatCirclefillDraws)
+{
+    BITMAP *expected = create_bitmap(640, 480);
+    clear_bitmap(expected);
+    const int places[][2] = {{100, 100}, {0, 0}, {1, 1}, {639, 479}, {638, 478}, {-1, 240}, {640, 240},
+                             {320, -1}, {320, 480}, {101, 100}, {0, 479}, {639, 0}};
+    int i = 0;
+    for (const auto &place : places)
+        for (int radius = 0; radius <= 1; radius++, i++) {
+            own_stars[i] = TransitionStar{place[0] + 1.0f, place[1] + 1.0f, 1, (int8_t)(1 + i % 15), (int8_t)radius};
+            circlefill(expected, place[0], place[1], radius, 1 + i % 15);
+        }
+    frame_delta = 1;
+    animate_transition_stars(own_stars);
+    int differing = 0;
+    for (int y = 0; y < 480; y++)
+        for (int x = 0; x < 640; x++)
+            differing += getpixel(back_buffer, x, y) != getpixel(expected, x, y);
+    EXPECT_EQ(differing, 0);
+    EXPECT_GT(count_colour(back_buffer, 1), 0);
+    destroy_bitmap(expected);
+}

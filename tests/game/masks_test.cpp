@@ -2,6 +2,8 @@
 #include <allegro.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -114,4 +116,47 @@ TEST(Masks, SlotsOutsideTheTableAreIgnored)
     EXPECT_EQ(masks_overlap(-1, 0, 0, MASK_AREA, 0, 0), 0);
     EXPECT_EQ(collision_masks[MASK_SHIP].last_row, 5);
     EXPECT_EQ(collision_masks[MASK_AREA].last_row, 5);
+}
+
+// build_mask reads rows straight from the bitmap; the reference is the plain getpixel sampling, where a
+// value of 0 or below (or a point outside the bitmap) is empty. Noise pictures of every colour depth,
+// smaller and larger than the mask, with 32-bit values that read as negative.
+TEST(Masks, RowReadingGivesTheSameMaskAsGetpixel)
+{
+    struct Case { int depth, width, height; };
+    const Case cases[] = {{8, 33, 27}, {8, 70, 30}, {8, 10, 5}, {8, 64, 27}, {15, 40, 20},
+                          {16, 64, 27}, {24, 50, 27}, {32, 64, 27}, {32, 20, 40}};
+    unsigned seed = 12345;   // its own numbers: the game's rand sequence stays untouched
+    auto next = [&seed] { seed = seed * 1103515245u + 12345u; return (int)(seed >> 8); };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.depth << "-bit " << c.width << " x " << c.height);
+        BITMAP *bitmap = create_bitmap_ex(c.depth, c.width, c.height);
+        const int top = c.depth == 8 ? 256 : c.depth == 15 ? 1 << 15 : c.depth == 16 ? 1 << 16 : 1 << 24;
+        for (int y = 0; y < c.height; y++)
+            for (int x = 0; x < c.width; x++) {
+                int value = next() % 3 == 0 ? next() % top : 0;
+                if (c.depth == 32 && next() % 4 == 0)
+                    value |= (int)0x80000000u;   // negative as getpixel gives it: empty
+                putpixel(bitmap, x, y, value);
+            }
+
+        CollisionMask expected = {};
+        for (int y = 0; y < 27; y++)
+            for (int x = 0; x < 64; x++) {
+                if (getpixel(bitmap, x, y) <= 0)
+                    continue;
+                expected.bits[y][x / 32] |= 1u << (31 - x % 32);
+                expected.last_word = std::max(expected.last_word, x / 32);
+                expected.last_row = std::max(expected.last_row, y);
+                expected.last_column = std::max(expected.last_column, x);
+            }
+
+        build_mask(bitmap, MASK_AREA);
+        const CollisionMask &built = collision_masks[MASK_AREA];
+        EXPECT_EQ(built.last_row, expected.last_row);
+        EXPECT_EQ(built.last_column, expected.last_column);
+        EXPECT_EQ(built.last_word, expected.last_word);
+        EXPECT_EQ(memcmp(built.bits, expected.bits, sizeof expected.bits), 0);
+        destroy_bitmap(bitmap);
+    }
 }

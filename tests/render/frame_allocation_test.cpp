@@ -83,6 +83,7 @@ TEST_F(FrameAllocationTest, FramesOfEveryStateAllocateNothing)
     difficulty = MASOCHIST;
     for (int i = 0; i < DEBRIS_COUNT; i++)
         debris[i] = DebrisPiece{1000, 250, (float)(i * 32), 0, 3};
+    draw_title_picture(back_buffer);   // its quick form is made once, at the first drawing
 
     counting_allocations = true;
     allocations = 0;

@@ -20,6 +20,7 @@
 #include "shell/clock.h"
 #include "shell/datafile.h"
 #include "shell/program.h"
+#include "ui/title.h"
 
 // Colours of the stand-in pictures, chosen apart from every colour the HUD, stars and particles use.
 enum {
@@ -158,6 +159,7 @@ protected:
 
     void TearDown() override
     {
+        release_title_sprite();   // made from this fixture's title picture, which goes now
         GameData = saved_data;
         destroy_bitmap(back_buffer);
         back_buffer = saved_back_buffer;

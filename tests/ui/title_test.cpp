@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "fx/stars.h"
+#include "game/play_fixture.h"
 #include "shell/clock.h"
 #include "shell/datafile.h"
 #include "ui/screen_fixture.h"
@@ -49,6 +50,7 @@ protected:
         set_palette(saved_palette);
         transition_stars = saved_stars;
         GameData = saved_data;
+        release_title_sprite();
         destroy_bitmap(title_picture);
         destroy_bitmap(intro_picture);
         tick_count = last_tick = 0;
@@ -196,4 +198,44 @@ TEST_F(Intro, ZoomGrowsFromTheCentreAndNeverFillsTheScreenThenTheWipeSlidesThePi
     EXPECT_EQ(getpixel(screen, 320, band - 1), 0);
     EXPECT_EQ(getpixel(screen, 320, band), INTRO_TOP_COLOUR);
     EXPECT_EQ(rows_of(INTRO_COLOUR, 320), 480 - band - 1);
+}
+
+// The backdrop draws its picture as a prepared run-length sprite: the same pixels as draw_sprite, for
+// the shipped title picture, the small one above and a mostly see-through noise picture, each drawn
+// after another so the prepared form must follow the picture.
+TEST_F(Title, BackdropPictureIsPixelForPixelTheSpriteOfThePlainCall)
+{
+    BITMAP *noise = create_bitmap(640, 480);
+    for (int y = 0; y < 480; y++)
+        for (int x = 0; x < 640; x++)
+            putpixel(noise, x, y, (x * 31 + y * 17) % 9 == 0 ? 1 + (x + y) % 255 : 0);
+    DATAFILE *shipped = built_game_data();
+    ASSERT_NE(shipped, nullptr);
+    BITMAP *pictures[] = {(BITMAP *)shipped[DATA_TITLE].dat, title_picture, noise,
+                          (BITMAP *)shipped[DATA_TITLE].dat};
+
+    BITMAP *expected = create_bitmap(640, 480);
+    for (BITMAP *picture : pictures) {
+        for (BITMAP *target : {back_buffer, expected})
+            for (int y = 0; y < 480; y++)
+                for (int x = 0; x < 640; x++)
+                    putpixel(target, x, y, (x * 7 + y * 13) % 256);
+        data[DATA_TITLE].dat = picture;
+        last_tick = 0;
+        tick_count = 0;
+        draw_title_backdrop();
+
+        circlefill(expected, 0, 0, 0, 0);   // the still stars, all in the corner
+        draw_sprite(expected, picture, 320 - picture->w / 2, 240 - picture->h / 2);
+        textout_ex(expected, font, VERSION_TEXT, 3, 470, 15, -1);
+        textout_right_ex(expected, font, MAKER_LINE, 640, 470, 15, -1);
+        int differing = 0;
+        for (int y = 0; y < 480; y++)
+            for (int x = 0; x < 640; x++)
+                differing += getpixel(back_buffer, x, y) != getpixel(expected, x, y);
+        EXPECT_EQ(differing, 0) << picture->w << " x " << picture->h;
+    }
+    destroy_bitmap(expected);
+    release_title_sprite();
+    destroy_bitmap(noise);
 }

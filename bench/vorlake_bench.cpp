@@ -1,0 +1,251 @@
+// vorlake_bench.cpp -- what a frame costs: the floor (clear and blit), the same scene drawn with the plain
+// calls, the game's own frames on level 1 (flying, wrecked, at "Wimp", level complete), the collision
+// mask, the main menu. Memory bitmaps stand in for the screen, as in the unit tests.
+#include <allegro.h>
+#include <benchmark/benchmark.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <unistd.h>
+
+#include "fx/particles.h"
+#include "fx/stars.h"
+#include "game/flight.h"
+#include "game/flow.h"
+#include "game/masks.h"
+#include "game/motion.h"
+#include "level/level.h"
+#include "render/hud.h"
+#include "render/scene.h"
+#include "shell/clock.h"
+#include "shell/datafile.h"
+#include "shell/program.h"
+#include "shell/settings.h"
+#include "ui/menu.h"
+#include "ui/title.h"
+
+static KeyBindings bench_bindings = {KEY_Q, KEY_A, KEY_Z, KEY_LEFT, KEY_RIGHT, KEY_W};
+
+// Level 1 with the ship hovering high over the start pad, medium thrust held: exhaust, HUD, stars.
+static void fly_over_the_start(int chosen_difficulty)
+{
+    difficulty = chosen_difficulty;
+    current_level = 1;
+    start_level();
+    restart_game_loop();
+    for (int k = 0; k < KEY_MAX; k++)
+        key[k] = 0;
+    key[key_bindings->med_accel] = 1;
+    ship_y = start_y - 100.0f;
+    landed = 0;
+}
+
+static void hold_the_hover()
+{
+    ship_x = (float)start_x;
+    ship_y = start_y - 100.0f;
+    ship_vx = ship_vy = 0;
+    fuel = 100;
+    heat = 0;
+}
+
+// One game frame as the loop runs it: a 10 ms step, the scene, the blit.
+static void game_frame()
+{
+    tick_count = tick_count + STEP_MS;
+    run_game_frame();
+}
+
+static void BM_Floor(benchmark::State &state)
+{
+    for (auto _ : state) {
+        clear_bitmap(back_buffer);
+        blit(back_buffer, screen, 0, 0, 0, 0, back_buffer->w, back_buffer->h);
+    }
+}
+BENCHMARK(BM_Floor);
+
+// The flying frame's picture with the plain calls: stars through circlefill, every tile through
+// draw_sprite, the ship area's mask read pixel by pixel.
+static void draw_plain_layer(const Layer *layer)
+{
+    for (int row = 0; row < LEVEL_SIZE; row++)
+        for (int col = 0; col < LEVEL_SIZE; col++) {
+            const int tile = layer->rows[row][col];
+            const int x = (int)(TILE_SIZE * col - camera_x), y = (int)(TILE_SIZE * row - camera_y);
+            if (tile && x > -TILE_SIZE && x < back_buffer->w && y > -TILE_SIZE && y < back_buffer->h)
+                draw_sprite(back_buffer, tile_bitmaps[tile], x, y);
+        }
+}
+
+static void build_plain_mask(BITMAP *bitmap)
+{
+    CollisionMask *mask = &collision_masks[MASK_AREA];
+    *mask = CollisionMask{};
+    for (int y = 0; y < 27; y++)
+        for (int x = 0; x < 64; x++)
+            if (getpixel(bitmap, x, y) > 0)
+                mask->bits[y][x / 32] |= 1u << (31 - x % 32);
+}
+
+static void BM_BarePrimitivesFrame(benchmark::State &state)
+{
+    fly_over_the_start(AVERAGE);
+    game_frame();
+    for (auto _ : state) {
+        build_plain_mask(ship_area_bitmap);
+        clear_bitmap(back_buffer);
+        for (const ParallaxStar &star : parallax_stars)
+            circlefill(back_buffer, (int)(star.x - camera_x / star.depth), (int)(star.y - camera_y / star.depth),
+                       star.radius, star.colour);
+        draw_plain_layer(active_level->walking);
+        draw_sprite(back_buffer, (BITMAP *)GameData[DATA_SHIP_LOWER].dat, (int)(ship_x - camera_x + 1),
+                    (int)(ship_y - camera_y));
+        update_particles(ship_particles);
+        draw_sprite(back_buffer, (BITMAP *)GameData[DATA_SHIP_UPPER].dat, (int)(ship_x - camera_x),
+                    (int)(ship_y - camera_y + 12));
+        draw_hud();
+        blit(back_buffer, screen, 0, 0, 0, 0, back_buffer->w, back_buffer->h);
+    }
+}
+BENCHMARK(BM_BarePrimitivesFrame);
+
+static void BM_FlyingFrame(benchmark::State &state)
+{
+    fly_over_the_start(AVERAGE);
+    for (auto _ : state) {
+        hold_the_hover();
+        game_frame();
+    }
+    if (ship_state != flying)
+        state.SkipWithError("the ship did not stay in flight");
+}
+BENCHMARK(BM_FlyingFrame);
+
+static void BM_WimpFrame(benchmark::State &state)
+{
+    fly_over_the_start(WIMP);
+    for (auto _ : state) {
+        hold_the_hover();
+        game_frame();
+    }
+    if (ship_state != flying)
+        state.SkipWithError("the ship did not stay in flight");
+}
+BENCHMARK(BM_WimpFrame);
+
+// A fresh wreck every second of play, so the figure is the average over a wreck's burning.
+static void BM_WreckedFrame(benchmark::State &state)
+{
+    fly_over_the_start(AVERAGE);
+    int frames = 0;
+    for (auto _ : state) {
+        if (frames++ % 100 == 0) {
+            state.PauseTiming();
+            hold_the_hover();
+            ship_state = flying;
+            fuel = 100;
+            destroy_ship();
+            state.ResumeTiming();
+        }
+        game_frame();
+    }
+}
+BENCHMARK(BM_WreckedFrame);
+
+static void BM_LevelCompleteFrame(benchmark::State &state)
+{
+    fly_over_the_start(AVERAGE);
+    ship_state = level_complete;
+    level_done_at = tick_count;
+    for (auto _ : state)
+        game_frame();
+}
+BENCHMARK(BM_LevelCompleteFrame);
+
+static void BM_MaskBuild(benchmark::State &state)
+{
+    fly_over_the_start(AVERAGE);
+    ship_y = (float)start_y;   // on the pad: the ship area holds solid pixels
+    update_ship();
+    for (auto _ : state)
+        build_mask(ship_area_bitmap, MASK_AREA);
+}
+BENCHMARK(BM_MaskBuild);
+
+static void BM_PlainMaskBuild(benchmark::State &state)
+{
+    fly_over_the_start(AVERAGE);
+    ship_y = (float)start_y;
+    update_ship();
+    for (auto _ : state)
+        build_plain_mask(ship_area_bitmap);
+}
+BENCHMARK(BM_PlainMaskBuild);
+
+// The main menu draws one frame, then Enter ends it: the keyboard answers "no key" to the question of
+// clear_keybuf and of the first frame, then holds Enter until it is read.
+static int quiet_asks, enter_waiting;
+static int menu_keypressed()
+{
+    if (quiet_asks > 0) {
+        quiet_asks--;
+        return 0;
+    }
+    return enter_waiting;
+}
+static int menu_readkey()
+{
+    enter_waiting = 0;
+    return KEY_ENTER << 8;
+}
+
+static void BM_MainMenuFrame(benchmark::State &state)
+{
+    install_keyboard_hooks(menu_keypressed, menu_readkey);
+    for (auto _ : state) {
+        quiet_asks = 2;
+        enter_waiting = -1;
+        tick_count = tick_count + STEP_MS;
+        run_menu(draw_title_backdrop, (FONT *)GameData[DATA_TITLE_FONT].dat, "VORLAKE", 6,
+                 (FONT *)GameData[DATA_ITEM_FONT].dat,
+                 "Resume Last Game\0New Game\0Options\0Credits\0High Score\0Quit");
+    }
+    install_keyboard_hooks(nullptr, nullptr);
+}
+BENCHMARK(BM_MainMenuFrame);
+
+int main(int argc, char **argv)
+{
+    install_allegro(SYSTEM_NONE, &errno, atexit);
+    set_color_depth(8);
+    if (chdir(GAME_DIR) != 0) {
+        std::fprintf(stderr, "no game folder %s\n", GAME_DIR);
+        return 1;
+    }
+    packfile_password(data_file_password());
+    GameData = load_datafile("data.dat");
+    packfile_password(nullptr);
+    if (!GameData) {
+        std::fprintf(stderr, "no data.dat in %s\n", GAME_DIR);
+        return 1;
+    }
+    set_palette((RGB *)GameData[DATA_GAME_PALETTE].dat);
+    set_config_data("", 0);
+    back_buffer = create_bitmap(640, 480);
+    screen = create_bitmap(640, 480);
+    ship_area_bitmap = create_bitmap(33, 27);
+    ship_particles = new_particle_source(15, 250, 8, 1000);
+    // Without a graphics mode the screen size reads 0, so the stars are spread here over the field.
+    transition_stars = new TransitionStar[TRANSITION_STAR_COUNT];
+    for (int i = 0; i < TRANSITION_STAR_COUNT; i++)
+        transition_stars[i] = TransitionStar{(float)(rand() % 1280), (float)(rand() % 960),
+                                             (rand() % 512) / 256.0f, (int8_t)(rand() % 16), (int8_t)(rand() % 2)};
+    key_bindings = &bench_bindings;
+    build_mask((BITMAP *)GameData[DATA_SHIP_MASK].dat, MASK_SHIP);
+
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,82 @@
+// The quick tile forms made when a tileset is cut draw exactly what draw_sprite of the tile draws.
+#include "game/play_fixture.h"
+
+#include <utility>
+
+#include "level/tile_anim.h"
+
+// A background with every colour in it, so a pixel a form wrongly leaves out or puts in shows.
+static void fill_pattern(BITMAP *bitmap)
+{
+    for (int y = 0; y < bitmap->h; y++)
+        for (int x = 0; x < bitmap->w; x++)
+            putpixel(bitmap, x, y, (x * 7 + y * 13) % 256);
+}
+
+// Every tile at a whole position, then clipped at each edge of a 160 x 120 target.
+static bool draws_like_sprites(BITMAP *quick, BITMAP *plain, int tile)
+{
+    const int places[][2] = {{60, 40}, {-5, -7}, {-31, 50}, {90, -31}, {150, 110}, {140, 20}};
+    fill_pattern(quick);
+    fill_pattern(plain);
+    for (const auto &place : places) {
+        draw_tile(quick, tile, place[0], place[1]);
+        draw_sprite(plain, tile_bitmaps[tile], place[0], place[1]);
+    }
+    for (int y = 0; y < quick->h; y++)
+        for (int x = 0; x < quick->w; x++)
+            if (getpixel(quick, x, y) != getpixel(plain, x, y))
+                return false;
+    return true;
+}
+
+using TileFormsTest = GameFolderTest;
+
+TEST_F(TileFormsTest, EveryShippedTileDrawsPixelForPixelAsItsSprite)
+{
+    BITMAP *quick = create_bitmap(160, 120), *plain = create_bitmap(160, 120);
+    int tilesets = 0, blitted = 0, run_length = 0;
+    for (int n = 0; GameData[DATA_TILESET_FIRST + n].type != DAT_END; n++) {
+        BITMAP *tileset = (BITMAP *)GameData[DATA_TILESET_FIRST + n].dat;
+        if (GameData[DATA_TILESET_FIRST + n].type != DAT_BITMAP || tileset->w != 1056 || tileset->h != 264)
+            continue;
+        load_tileset(n);
+        tilesets++;
+        for (int tile = 0; tile < TILE_COUNT; tile++) {
+            ASSERT_EQ(tile_forms[tile].source, tile_bitmaps[tile]);
+            (tile_forms[tile].sprite ? run_length : blitted)++;
+            ASSERT_TRUE(draws_like_sprites(quick, plain, tile)) << "tileset " << n << ", tile " << tile;
+        }
+    }
+    EXPECT_GE(tilesets, 1);
+    EXPECT_GT(blitted, 0) << "no fully opaque tile took the blit";
+    EXPECT_GT(run_length, 0) << "no tile with see-through pixels took the RLE sprite";
+
+    // A slot holding some other bitmap than its form was made from is drawn the plain way; the
+    // animation's swap moves the forms along with the bitmaps.
+    BITMAP *stranger = create_bitmap(32, 32);
+    fill_pattern(stranger);
+    rectfill(stranger, 8, 8, 23, 23, 0);
+    BITMAP *own = tile_bitmaps[5];
+    tile_bitmaps[5] = stranger;
+    EXPECT_TRUE(draws_like_sprites(quick, plain, 5));
+    tile_bitmaps[5] = own;
+
+    TileAnim saved = tile_anim_table[0][0], saved_next = tile_anim_table[0][1];
+    tileset_number = 0;
+    load_tileset(0);
+    tile_anim_table[0][0] = TileAnim{40, 2, 1};
+    tile_anim_table[0][1] = TileAnim{-1, 0, 0};
+    tile_anim_due = -1;
+    animate_tiles();
+    tile_anim_table[0][0] = saved;
+    tile_anim_table[0][1] = saved_next;
+    EXPECT_EQ(tile_forms[40].source, tile_bitmaps[40]);
+    EXPECT_EQ(tile_forms[41].source, tile_bitmaps[41]);
+    EXPECT_TRUE(draws_like_sprites(quick, plain, 40));
+    EXPECT_TRUE(draws_like_sprites(quick, plain, 41));
+
+    destroy_bitmap(stranger);
+    destroy_bitmap(quick);
+    destroy_bitmap(plain);
+}
