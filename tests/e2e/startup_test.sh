@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Start-up, the main menu, the quit confirmation and menu screenshots, on the real program.
-source "$(dirname "$0")/lib.sh" "$@"
+# Found before lib.sh changes into its work folder, where a relative $0 no longer leads anywhere.
 TOOLS=$(cd "$(dirname "$0")/../../tools" && pwd)
+source "$(dirname "$0")/lib.sh" "$@"
 
 # No display: the library comes up without a system driver; the mode message goes to stdout, status 1.
 # (setsid: no controlling terminal, so the console driver cannot take this one over either.)

@@ -45,8 +45,8 @@ TEST(Settings, StoredValuesAreReadBack)
     EXPECT_EQ(saved_difficulty, 2);
     EXPECT_EQ(can_resume, -1);
     EXPECT_EQ(sound_on, 0);
-    EXPECT_EQ(music_on, 1);
-    EXPECT_EQ(sound_vol, 300.0f);   // used as read until a volume change clamps it
+    EXPECT_EQ(music_on, -1);        // any non-zero flag is true
+    EXPECT_EQ(sound_vol, 255.0f);   // clamped when read
     EXPECT_EQ(music_vol, 40.0f);
 }
 
