@@ -3,9 +3,10 @@
 # never holds, and a quit that cannot write (full disk, read-only folder). Each ends with a message, the
 # right exit status, and no file lost or cut.
 TOOLS=$(cd "$(dirname "$0")/../../tools" && pwd)
+BUILD_FOLDER=$(cd "${2:?build folder}" && pwd)
 source "$(dirname "$0")/lib.sh" "$@"
 trap 'stop_game; umount "$WORK/full" "$WORK/readonly" 2>/dev/null; rm -rf "$WORK"' EXIT
-PASSWORD=$(cat "$BUILD_DIR/data_password.stamp")
+PASSWORD=$(cat "$BUILD_FOLDER/data_password.stamp")
 DATAFILE_MESSAGE="Error loading datafile!"
 DAMAGED_MESSAGE="vorlake.ini was damaged and is kept as vorlake.ini.damaged; the game starts with its default settings."
 SAVE_MESSAGE="The settings could not be saved: vorlake.ini keeps the ones from before."
@@ -34,7 +35,7 @@ pack_layout() {
   mkdir -p layout
   for entry in "$@"; do
     read -r type file <<< "$entry"
-    cp "$BUILD_DIR/data_src/$file" layout/
+    cp "$BUILD_FOLDER/data_src/$file" layout/
     (cd layout && dat -007 "$PASSWORD" -n0 -s1 -c2 -bpp 8 -t "$type" -a "$WORK/$output" "$file" > /dev/null)
   done
 }

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Start-up, the main menu, the quit confirmation and menu screenshots, on the real program.
-# Found before lib.sh changes into its work folder, where a relative $0 no longer leads anywhere.
+# Found before lib.sh changes into its work folder, where relative paths no longer lead anywhere.
 TOOLS=$(cd "$(dirname "$0")/../../tools" && pwd)
+BUILD_FOLDER=$(cd "${2:?build folder}" && pwd)
 source "$(dirname "$0")/lib.sh" "$@"
 
 # No display: the library comes up without a system driver; the mode message goes to stdout, status 1.
@@ -20,7 +21,7 @@ check "no data.dat shows the datafile message" [ "$(messages)" = "Error loading 
 
 # A data file packed with another password is refused the same way.
 rm -f xmessage.log
-bash "$TOOLS/pack_data.sh" "$BUILD_DIR/data_src" data.dat not-the-password > pack.log 2>&1
+bash "$TOOLS/pack_data.sh" "$BUILD_FOLDER/data_src" data.dat not-the-password > pack.log 2>&1
 check "a data file with another password was packed" [ -s data.dat ]
 start_game
 wait_exit 15
