@@ -1,6 +1,6 @@
 // The level reader on any level file: packed (the usual way) or raw bytes (a damaged or foreign file).
-// The tileset byte is forced to 0, the one tileset the fuzzing data file has: another number ends the
-// program on purpose ("Tileset %d is not in the data file.").
+// The tileset byte is forced to 0, the one tileset the fuzzing data file has: another number, or a file
+// that ends before it, ends the program on purpose ("Tileset %d is not in the data file.").
 #include <allegro.h>
 
 #include <cerrno>
@@ -32,11 +32,10 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
 
 extern "C" int LLVMFuzzerTestOneInput(const unsigned char *data, size_t size)
 {
-    if (size < 1)
+    if (size < 6)
         return 0;
     std::vector<unsigned char> level(data + 1, data + size);
-    if (level.size() > 4)
-        level[4] = 0;
+    level[4] = 0;
     bool packed = data[0] & 1;
     if (packed) {
         PACKFILE *file = pack_fopen("level01.vk", "wp");

@@ -3,7 +3,7 @@
 # fuzz/corpus/<name>, two at a time. Seeds stay as they are; what a fuzzer finds goes to a scratch folder,
 # and a crash leaves its input in FUZZ_BIN_DIR/crashes/ and fails the run.
 set -uo pipefail
-bin=${1:?folder of the fuzz_* programs}
+bin=$(cd "${1:?folder of the fuzz_* programs}" && pwd)   # absolute: the fuzzers change folder
 seconds=${2:-60}
 corpus=$(cd "$(dirname "$0")/corpus" && pwd)
 mkdir -p "$bin/crashes"

@@ -170,7 +170,7 @@ TEST(Settings, ValuesOutOfRangeAreClampedWhenRead)
 
 // Saving writes every section the library holds, each once (a repeated section merged), and says when the
 // file could not be written. (A full disk and a read-only folder are tried on the real program.)
-TEST(Settings, SavingWritesEverySectionOnceAndKeepsTheOldFileOnFailure)
+TEST(Settings, SavingWritesEverySectionOnceAndFailsWhereNoFileCanBeWritten)
 {
     char folder[] = "/tmp/vorlake-settings-XXXXXX";
     ASSERT_TRUE(mkdtemp(folder));
