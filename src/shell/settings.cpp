@@ -3,12 +3,10 @@
 
 #include <allegro.h>
 #include <cerrno>
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -94,9 +92,9 @@ void write_quit_settings()
     set_config_int("etc", "d", saved_difficulty);
 }
 
-// The file the settings came from and go back to; the library never writes it itself (it only holds a
-// copy of the text), because its writer rewrites the file in place and a full disk then cuts it.
-static std::string settings_path = "vorlake.ini";
+// The file the settings came from and go back to, empty until open_settings. The library never writes it
+// itself (it only holds a copy of the text): its writer rewrites the file in place, and a full disk cuts it.
+static std::string settings_path;
 
 // Bytes a settings file never holds: the library's reader loops for ever on some broken UTF-8 sequences, and
 // a control character inside a section name makes it write a second section that hides the first.
@@ -209,6 +207,8 @@ static bool write_all(int file, const std::string &text)
 // sees the old file or the new one, never a cut one.
 bool save_settings()
 {
+    if (settings_path.empty())
+        return false;
     const std::string text = settings_text();
     std::string temporary = settings_path + ".XXXXXX";
     int file = mkstemp(&temporary[0]);
