@@ -109,7 +109,9 @@ quit_unwritable() {   # quit_unwritable FOLDER DESCRIPTION: the game runs in FOL
 }
 printf "$KNOWN_SETTINGS" > known.ini
 
-if mkdir -p full && mount -t tmpfs -o size=2m tmpfs full 2>/dev/null; then
+# Room for the game's files (a sanitizer build is large) and a little more, then filled up.
+room=$(( $(du -cb vorlake data.dat level*.vk | tail -1 | cut -f1) / 1024 + 512 ))
+if mkdir -p full && mount -t tmpfs -o size=${room}k tmpfs full 2>/dev/null; then
   cp vorlake data.dat level*.vk full/
   cp known.ini full/vorlake.ini
   dd if=/dev/zero of=full/filler bs=4k 2>/dev/null
