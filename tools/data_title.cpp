@@ -88,7 +88,8 @@ static void draw_logo(Canvas &canvas, const std::string &font_folder)
             add_light(canvas, x, horizon + dy, dy == 0 ? Colour{1, 0.95f, 0.7f} : FIRE, glow * (dy == 0 ? 1.0f : 0.7f));
         }
     }
-    for (int y = LOGO_CAP_TOP - 24; y < LOGO_CAP_TOP + LOGO_CAP_HEIGHT + 28; y++)
+    // The glow reaches below the logo down to the bottom edge, and no further.
+    for (int y = LOGO_CAP_TOP - 24; y < std::min(h, LOGO_CAP_TOP + LOGO_CAP_HEIGHT + 28); y++)
         for (int x = 0; x < w; x++) {
             int i = y * w + x;
             if (solid[i]) {
@@ -102,7 +103,7 @@ static void draw_logo(Canvas &canvas, const std::string &font_folder)
                     fill = mix(Colour{0.22f, 0.12f, 0.16f}, Colour{1.0f, 0.72f, 0.25f}, std::pow(clampf((t - 0.55f) / 0.45f, 0, 1), 0.8f));
                 // Bevel: the letter's rim, lit where it faces the upper left.
                 float depth = inside[i];
-                if (depth < 3.5f) {
+                if (depth < 3.5f && x > 0 && x < w - 1 && y > 0 && y < h - 1) {
                     float gx = letters[i + 1] - letters[i - 1], gy = letters[i + w] - letters[i - w];
                     float length = std::sqrt(gx * gx + gy * gy);
                     float facing = length > 0.01f ? (-gx * -0.5f + -gy * -0.85f) / length : 0.0f;

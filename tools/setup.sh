@@ -4,7 +4,7 @@
 set -euo pipefail
 
 PACKAGES=(cmake g++ make pkg-config liballegro4-dev libgtest-dev libfreetype-dev fonts-dejavu-core
-          x11-utils xvfb xauth xdotool imagemagick freepats libbenchmark-dev)
+          x11-utils xvfb xauth xdotool imagemagick freepats libbenchmark-dev clang libclang-rt-14-dev)
 
 missing=()
 for p in "${PACKAGES[@]}"; do

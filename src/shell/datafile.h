@@ -33,5 +33,8 @@ extern DATAFILE *GameData;
 
 // Loads data.dat with the build's password; on failure text mode, a message and exit status 1.
 void load_game_data();
+// The unpacked file's layout is whole: every entry of the game's 21 at its index with its kind, every count
+// and size within the file; entries after them may be of any kind but must be whole too.
+bool data_layout_fits(const unsigned char *bytes, long size);
 // The password data.dat was packed with (a build setting, not a literal in the source).
 const char *data_file_password();

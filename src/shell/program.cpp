@@ -70,7 +70,8 @@ void fatal_error(const char *message)
     back_buffer = nullptr;
     unload_datafile(GameData);
     GameData = nullptr;
-    allegro_exit();   // also writes the settings changed in memory
+    save_settings();   // what the run changed is kept, as on a quit
+    allegro_exit();
     exit(1);
 }
 
@@ -101,7 +102,9 @@ void quit_program(Backdrop backdrop)
 
     set_palette(default_palette);
     set_gfx_mode(GFX_TEXT, 0, 0, 0, 0);
-    allegro_exit();   // writes vorlake.ini
+    if (!save_settings())
+        allegro_message("The settings could not be saved: vorlake.ini keeps the ones from before.");
+    allegro_exit();
     exit(0);
 }
 
@@ -115,7 +118,7 @@ void start_up()
     snprintf(title, sizeof title, "Vorlake %s", VERSION_TEXT);
     set_window_title(title);
 
-    set_config_file("vorlake.ini");
+    open_settings("vorlake.ini");
     read_saved_game();
 
     install_keyboard();

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Start-up, the main menu, the quit confirmation and menu screenshots, on the real program.
-source "$(dirname "$0")/lib.sh" "$@"
+# Found before lib.sh changes into its work folder, where relative paths no longer lead anywhere.
 TOOLS=$(cd "$(dirname "$0")/../../tools" && pwd)
+BUILD_FOLDER=$(cd "${2:?build folder}" && pwd)
+source "$(dirname "$0")/lib.sh" "$@"
 
 # No display: the library comes up without a system driver; the mode message goes to stdout, status 1.
 # (setsid: no controlling terminal, so the console driver cannot take this one over either.)
@@ -19,7 +21,7 @@ check "no data.dat shows the datafile message" [ "$(messages)" = "Error loading 
 
 # A data file packed with another password is refused the same way.
 rm -f xmessage.log
-bash "$TOOLS/pack_data.sh" "$BUILD_DIR/data_src" data.dat not-the-password > pack.log 2>&1
+bash "$TOOLS/pack_data.sh" "$BUILD_FOLDER/data_src" data.dat not-the-password > pack.log 2>&1
 check "a data file with another password was packed" [ -s data.dat ]
 start_game
 wait_exit 15

@@ -1,5 +1,5 @@
-// allocation_counter.h -- the test program's malloc family (defined in frame_allocation_test.cpp), counted
-// while a test turns counting on: the blocks taken, and the blocks given back.
+// allocation_counter.h -- the test program's malloc family (defined in frame_allocation_test.cpp; under
+// AddressSanitizer its allocator hooks), counted while a test turns counting on: blocks taken and given back.
 #pragma once
 
 extern volatile bool counting_allocations;

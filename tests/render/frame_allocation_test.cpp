@@ -11,15 +11,42 @@
 #include <functional>
 #include <vector>
 
+volatile bool counting_allocations = false;
+volatile int allocations = 0;
+volatile int releases = 0;
+
+#if defined(__SANITIZE_ADDRESS__)
+#define ALLOCATOR_HAS_HOOKS 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ALLOCATOR_HAS_HOOKS 1
+#endif
+#endif
+
+#ifdef ALLOCATOR_HAS_HOOKS
+// Under AddressSanitizer the malloc family is the sanitizer's own: it tells hooks of every block instead.
+// Its realloc always moves the block, which the counts below treat the same way.
+#include <sanitizer/allocator_interface.h>
+
+static void count_allocation(const volatile void *block, size_t)
+{
+    if (counting_allocations && block)
+        allocations = allocations + 1;
+}
+
+static void count_release(const volatile void *block)
+{
+    if (counting_allocations && block)
+        releases = releases + 1;
+}
+
+[[maybe_unused]] static const int hooks_installed = __sanitizer_install_malloc_and_free_hooks(count_allocation, count_release);
+#else
 // The program's malloc family, counted while a test asks and otherwise passed straight to the C library.
 extern "C" void *__libc_malloc(size_t size);
 extern "C" void *__libc_calloc(size_t count, size_t size);
 extern "C" void *__libc_realloc(void *block, size_t size);
 extern "C" void __libc_free(void *block);
-
-volatile bool counting_allocations = false;
-volatile int allocations = 0;
-volatile int releases = 0;
 
 extern "C" void *malloc(size_t size)
 {
@@ -56,6 +83,7 @@ extern "C" void free(void *block)
         releases = releases + 1;
     __libc_free(block);
 }
+#endif
 
 using FrameAllocationTest = SceneTest;
 

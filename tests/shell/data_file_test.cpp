@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <set>
+#include <string>
 #include <vector>
 
 static const char *data_path = GAME_DIR "/data.dat";
@@ -236,4 +237,45 @@ TEST(DataFilePassword, AnotherPasswordCannotOpenTheFile)
     EXPECT_EQ(data, nullptr);
     if (data)
         unload_datafile(data);
+}
+
+// The layout check before the library's loader: the built file passes; any cut, a short entry table, an
+// entry of the wrong kind, or a size that runs past the end does not. Offsets are of the unpacked stream.
+TEST(DataFileLayout, TheBuiltFilePassesAndEveryDamageIsRefused)
+{
+    packfile_password(data_file_password());
+    PACKFILE *file = pack_fopen(data_path, F_READ_PACKED);
+    ASSERT_NE(file, nullptr);
+    std::vector<unsigned char> whole;
+    int c;
+    while ((c = pack_getc(file)) != EOF)
+        whole.push_back((unsigned char)c);
+    pack_fclose(file);
+    packfile_password(nullptr);
+    const long size = (long)whole.size();
+    ASSERT_TRUE(data_layout_fits(whole.data(), size));
+
+    for (long length = 0; length < size; length += 1 + length / 3)
+        EXPECT_FALSE(data_layout_fits(whole.data(), length)) << "cut to " << length << " of " << size;
+    EXPECT_FALSE(data_layout_fits(whole.data(), size - 1));
+
+    // Entry 0's first field: its name property (kind, length, text), then its kind at offset 4 + 4 + 12 + 9.
+    auto changed = [&](long offset, std::vector<unsigned char> bytes) {
+        std::vector<unsigned char> copy = whole;
+        std::copy(bytes.begin(), bytes.end(), copy.begin() + offset);
+        return copy;
+    };
+    ASSERT_EQ(std::string(whole.begin() + 29, whole.begin() + 33), "BMP ");
+    struct Case { const char *what; std::vector<unsigned char> bytes; };
+    const std::vector<std::pair<Case, long>> damages = {
+        {{"only 3 entries", {0, 0, 0, 3}}, 4},
+        {{"a font where the title picture belongs", {'F', 'O', 'N', 'T'}}, 29},
+        {{"an entry longer than the file", {0x7f, 0, 0, 0, 0x7f, 0, 0, 0}}, 33},
+        {{"a negative entry size", {0xff, 0xff, 0xff, 0xf0, 0xff, 0xff, 0xff, 0xf0}}, 33},
+        {{"a picture wider than its entry", {0x7f, 0xff}}, 43},
+        {{"a picture of an unknown depth", {0, 4}}, 41},
+        {{"a name property longer than the file", {0x7f, 0xff, 0xff, 0xff}}, 16},
+    };
+    for (const auto &[damage, offset] : damages)
+        EXPECT_FALSE(data_layout_fits(changed(offset, damage.bytes).data(), size)) << damage.what;
 }

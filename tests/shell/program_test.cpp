@@ -11,6 +11,7 @@
 
 #include "shell/datafile.h"
 #include "shell/program.h"
+#include "shell/settings.h"
 #include "ui/screen_fixture.h"
 
 using Quit = MenuScreenTest;
@@ -46,7 +47,7 @@ TEST(ProgramDeathTest, FatalErrorEndsWithStatusOneAndStoresTheSettingsChangedInM
     std::remove(path.c_str());
     EXPECT_EXIT(
         {
-            set_config_file(path.c_str());
+            open_settings(path.c_str());
             set_config_int("keys", "max_accel", KEY_P);   // as the key customization stores it
             back_buffer = create_bitmap(8, 8);
             GameData = nullptr;                           // a fatal error may come before the data file

@@ -2,7 +2,11 @@
 #include <allegro.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
+#include <unistd.h>
 
 #include "shell/clock.h"
 #include "shell/settings.h"
@@ -45,8 +49,8 @@ TEST(Settings, StoredValuesAreReadBack)
     EXPECT_EQ(saved_difficulty, 2);
     EXPECT_EQ(can_resume, -1);
     EXPECT_EQ(sound_on, 0);
-    EXPECT_EQ(music_on, 1);
-    EXPECT_EQ(sound_vol, 300.0f);   // used as read until a volume change clamps it
+    EXPECT_EQ(music_on, -1);        // any non-zero flag is true
+    EXPECT_EQ(sound_vol, 255.0f);   // clamped when read
     EXPECT_EQ(music_vol, 40.0f);
 }
 
@@ -121,4 +125,71 @@ TEST(Settings, QuitStoresTheSevenKeysWithVolumesTruncated)
     EXPECT_EQ(get_config_int("etc", "l", 9), 5);
     EXPECT_EQ(get_config_int("etc", "d", 9), 2);
     EXPECT_EQ(get_config_int("etc", "c", 9), 9);   // only a new game writes "c"
+}
+
+// Bytes a settings file never holds make the whole file damaged; real text in any language does not.
+TEST(Settings, OnlyValidTextWithoutControlCharactersIsASettingsFile)
+{
+    struct Case { std::string bytes; bool sound; };
+    const Case cases[] = {
+        {"[sound]\r\nsound_vol = 40\t; quiet\n", true},
+        {"[etc]\nname = J\xc3\xa9r\xc3\xb4me \xe2\x82\xac \xf0\x9f\x9a\x80\n", true},   // 2, 3 and 4 bytes
+        {"", true},
+        {"\xff\x8d\x8d\x8d\x8d\x8d\x8d\x8d", false},   // the library's reader never ends on this
+        {"[\f\f\fsound]\n", false},                     // would be written back as a second [sound]
+        {std::string("a = 1\0\n", 7), false},
+        {"a = \x7f\n", false},
+        {"a = \xc0\xaf\n", false},                     // overlong '/'
+        {"a = \xed\xa0\x80\n", false},                 // a UTF-16 surrogate
+        {"a = \xf4\x90\x80\x80\n", false},             // past U+10FFFF
+        {"a = \xe2\x82", false},                        // cut inside a character
+        {"a = \x8d\n", false},                          // a continuation byte alone
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(settings_text_is_sound(c.bytes.data(), (long)c.bytes.size()), c.sound) << c.bytes;
+}
+
+TEST(Settings, ValuesOutOfRangeAreClampedWhenRead)
+{
+    use_settings_text("[sound]\nsound_vol = 2147483647\nmusic_vol = -5\nsound_on = 7\nmusic_on = 0\n"
+                      "[etc]\nl = -3\nx = 2147483647\nd = 9\nc = 12\n");
+    read_saved_game();
+    read_sound_settings();
+    EXPECT_EQ(sound_vol, 255.0f);
+    EXPECT_EQ(music_vol, 0.0f);
+    EXPECT_EQ(sound_on, -1);
+    EXPECT_EQ(music_on, 0);
+    EXPECT_EQ(saved_level, 1);
+    EXPECT_LE(saved_crash_count, 1000000000) << "room left for the game to count on";
+    EXPECT_EQ(saved_difficulty, 2);
+    EXPECT_EQ(can_resume, -1);
+    write_quit_settings();
+    EXPECT_EQ(get_config_int("sound", "sound_vol", 0), 255);
+    sound_on = music_on = -1;
+}
+
+// Saving writes every section the library holds, each once (a repeated section merged), and says when the
+// file could not be written. (A full disk and a read-only folder are tried on the real program.)
+TEST(Settings, SavingWritesEverySectionOnceAndFailsWhereNoFileCanBeWritten)
+{
+    char folder[] = "/tmp/vorlake-settings-XXXXXX";
+    ASSERT_TRUE(mkdtemp(folder));
+    const std::string path = std::string(folder) + "/vorlake.ini";
+    FILE *file = fopen(path.c_str(), "w");
+    fputs("[sound]\nsound_vol = 40\n[records]\nbest = 9\n[sound]\nmusic_vol = 30\n", file);
+    fclose(file);
+    open_settings(path.c_str());
+    set_config_int("joystick", "axis", 2);
+    ASSERT_TRUE(save_settings());
+    std::string saved;
+    file = fopen(path.c_str(), "r");
+    for (int c; (c = fgetc(file)) != EOF;)
+        saved += (char)c;
+    fclose(file);
+    EXPECT_EQ(saved, "[sound]\nsound_vol = 40\nmusic_vol = 30\n\n[records]\nbest = 9\n\n[joystick]\naxis = 2\n");
+
+    open_settings((std::string(folder) + "/missing/vorlake.ini").c_str());
+    EXPECT_FALSE(save_settings()) << "no folder to write into";
+    EXPECT_EQ(std::system(("rm -rf " + std::string(folder)).c_str()), 0);
+    use_settings_text("");
 }

@@ -1,0 +1,13 @@
+# -DVORLAKE_FUZZ=ON (clang only): libFuzzer programs for the readers of outside input, in fuzz/.
+# Each runs from its seed folder fuzz/corpus/<name>; fuzz/run_fuzzers.sh runs them all for a bounded time.
+option(VORLAKE_FUZZ "Build the libFuzzer programs (needs clang)" OFF)
+if(VORLAKE_FUZZ)
+  foreach(name level_reader settings_reader level_maker pcx_writer)
+    add_executable(fuzz_${name} fuzz/${name}_fuzz.cpp)
+    target_compile_options(fuzz_${name} PRIVATE -fsanitize=fuzzer)
+    target_link_options(fuzz_${name} PRIVATE -fsanitize=fuzzer)
+    target_include_directories(fuzz_${name} PRIVATE tools tests)
+    target_link_libraries(fuzz_${name} PRIVATE vorlake_core)
+    set_target_properties(fuzz_${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
+  endforeach()
+endif()
