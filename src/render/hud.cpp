@@ -137,15 +137,16 @@ static void draw_result_line(FONT *line_font, int y, const char *label, const ch
     textout_centre_ex(back_buffer, line_font, text_line, back_buffer->w / 2, y, PROMPT_TEXT, -1);
 }
 
+static int below_pause_menu(const BITMAP *bmp);
+
 void draw_level_result()
 {
     if (last_result.level == 0 || last_result.level != current_level)
         return;
-    FONT *title_font = (FONT *)GameData[DATA_TITLE_FONT].dat;
     FONT *line_font = (FONT *)GameData[DATA_ITEM_FONT].dat;
     const int line_height = text_height(line_font) + 6;
-    // Under the announcement and the cave's name line.
-    int y = 25 + text_height(title_font) + 4 + text_height(line_font) + 10;
+    // Under the pause menu's items, which Escape may open over this screen, left of the title's ship.
+    const int y = below_pause_menu(back_buffer);
 
     format_time(time_text, sizeof time_text, last_result.time_ms);
     draw_result_line(line_font, y, "Time:", time_text, last_result.new_time);

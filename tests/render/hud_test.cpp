@@ -337,23 +337,23 @@ TEST_F(HudTest, LevelCompleteScreenShowsTheLevelsTimeAndCrashesAndMarksRecords)
     current_level = 3;
     last_result = LevelResult{};
     draw_level_complete_screen();
-    EXPECT_EQ(count_colour(back_buffer, PROMPT_TEXT, 0, 50, 639, 130), 0) << "no result before a level is finished";
+    EXPECT_EQ(count_colour(back_buffer, PROMPT_TEXT, 0, 300, 639, 440), 0) << "no result before a level is finished";
 
     last_result = LevelResult{3, 42310, 2, true, false, false, false, 0};
     clear_bitmap(back_buffer);
     draw_level_complete_screen();
-    // Under the announcement (y 25, 8 pixels) and the cave's name (y 37): the lines from y 55, 14 apart.
-    BITMAP *lines = create_sub_bitmap(back_buffer, 0, 48, 640, 15);
+    // Under the pause menu's items: the lines from two thirds of the height (y 320), 14 apart.
+    BITMAP *lines = create_sub_bitmap(back_buffer, 0, 313, 640, 15);
     EXPECT_TRUE(text_matches(lines, PROMPT_TEXT, font, "Time: 0:42.31   New record!", 320, 7, true));
     destroy_bitmap(lines);
-    lines = create_sub_bitmap(back_buffer, 0, 69, 640, 12);
+    lines = create_sub_bitmap(back_buffer, 0, 334, 640, 12);
     EXPECT_TRUE(text_matches(lines, PROMPT_TEXT, font, "Crashes: 2", 320, 0, true));
     destroy_bitmap(lines);
 
     last_result = LevelResult{3, 42310, 0, false, true, true, true, 123450};
     clear_bitmap(back_buffer);
     draw_level_complete_screen();
-    lines = create_sub_bitmap(back_buffer, 0, 48, 640, 60);
+    lines = create_sub_bitmap(back_buffer, 0, 313, 640, 60);
     BITMAP *expected = create_bitmap(640, 60);
     clear_bitmap(expected);
     textout_centre_ex(expected, font, "Time: 0:42.31", 320, 7, PROMPT_TEXT, -1);
@@ -366,5 +366,61 @@ TEST_F(HudTest, LevelCompleteScreenShowsTheLevelsTimeAndCrashesAndMarksRecords)
     EXPECT_EQ(wrong, 0);
     destroy_bitmap(expected);
     destroy_bitmap(lines);
+    last_result = LevelResult{};
+}
+
+// Escape opens the pause menu over the level-complete screen: with the game's own fonts and title picture,
+// the result lines keep clear of the menu's items and markers, and of the title picture.
+TEST_F(HudTest, LevelResultKeepsClearOfThePauseMenuAndTheTitlePicture)
+{
+    DATAFILE *built = built_game_data();
+    ASSERT_NE(built, nullptr);
+    FONT *title_font = (FONT *)built[DATA_TITLE_FONT].dat, *item_font = (FONT *)built[DATA_ITEM_FONT].dat;
+    data[DATA_TITLE_FONT].dat = title_font;
+    data[DATA_ITEM_FONT].dat = item_font;
+    release_title_sprite();   // the stand-in's sprite; the built picture gets its own
+    data[DATA_TITLE].dat = built[DATA_TITLE].dat;
+    const int title_h = text_height(title_font), item_h = text_height(item_font);
+    const int marker_h = ((BITMAP *)built[DATA_MARKER].dat)->h;
+    const int first_item_top = 480 / 6 + title_h - 8;   // the markers reach 8 rows above an item
+    const int last_item_y = 480 / 6 + title_h + 7 * (item_h + 5);
+    const int menu_bottom = std::max(last_item_y + item_h, last_item_y - 8 + marker_h) - 1;
+
+    BITMAP *title_alone = create_bitmap(640, 480);
+    clear_bitmap(title_alone);
+    draw_title_picture(title_alone);
+    current_level = last_level = 12;
+    // The widest lines: two records and a campaign of an hour and more.
+    const LevelResult results[] = {
+        {12, 3599990, 123, true, true, true, true, 6599990},
+        {12, 1000, 0, false, false, false, false, 0},
+    };
+    for (const LevelResult &result : results) {
+        last_result = LevelResult{};
+        clear_bitmap(back_buffer);
+        draw_level_complete_screen();
+        BITMAP *without = create_bitmap(640, 480);
+        blit(back_buffer, without, 0, 0, 0, 0, 640, 480);
+        last_result = result;
+        clear_bitmap(back_buffer);
+        draw_level_complete_screen();
+
+        int line_pixels = 0, under_menu = 0, on_title = 0;
+        for (int y = 0; y < 480; y++)
+            for (int x = 0; x < 640; x++) {
+                if (getpixel(back_buffer, x, y) == getpixel(without, x, y))
+                    continue;
+                line_pixels++;
+                under_menu += y >= first_item_top && y <= menu_bottom;
+                on_title += getpixel(title_alone, x, y) != 0;
+            }
+        EXPECT_GT(line_pixels, 0) << result.time_ms;
+        EXPECT_EQ(under_menu, 0) << "result pixels in the rows of the pause menu's items";
+        EXPECT_EQ(on_title, 0) << "result pixels over the title picture";
+        destroy_bitmap(without);
+    }
+    destroy_bitmap(title_alone);
+    release_title_sprite();
+    data[DATA_TITLE].dat = pictures[DATA_TITLE];
     last_result = LevelResult{};
 }
