@@ -145,7 +145,7 @@ static void BM_WreckedFrame(benchmark::State &state)
             hold_the_hover();
             ship_state = flying;
             fuel = 100;
-            destroy_ship();
+            destroy_ship(CAUSE_SELF_DESTRUCTED);
             state.ResumeTiming();
         }
         game_frame();
@@ -183,16 +183,28 @@ static void BM_PlainMaskBuild(benchmark::State &state)
 }
 BENCHMARK(BM_PlainMaskBuild);
 
-// The main menu draws one frame, then Enter ends it: the keyboard answers "no key" to the question of
-// clear_keybuf and of the first frame, then holds Enter until it is read.
+// The main menu stays open for the benchmark's run, one frame per iteration: the keyboard answers "no
+// key" to clear_keybuf and to every frame while the run goes on, then holds Enter until it is read. The
+// menu's opening and closing fall outside the timed frames; BM_MainMenuOpening times them with one frame.
+static benchmark::State *menu_state;
 static int quiet_asks, enter_waiting;
+static bool menu_open;   // outside run_menu (installing the hooks clears the buffer) no key is down
 static int menu_keypressed()
 {
+    if (!menu_open)
+        return 0;
+    if (enter_waiting)
+        return 1;
     if (quiet_asks > 0) {
         quiet_asks--;
         return 0;
     }
-    return enter_waiting;
+    if (menu_state && menu_state->KeepRunning()) {
+        tick_count = tick_count + STEP_MS;
+        return 0;
+    }
+    enter_waiting = 1;
+    return 1;
 }
 static int menu_readkey()
 {
@@ -200,20 +212,40 @@ static int menu_readkey()
     return KEY_ENTER << 8;
 }
 
+static int open_main_menu()
+{
+    menu_open = true;
+    const int choice = run_menu(draw_title_backdrop, (FONT *)GameData[DATA_TITLE_FONT].dat, "VORLAKE", 6,
+                                (FONT *)GameData[DATA_ITEM_FONT].dat,
+                                "Resume Last Game\0New Game\0Options\0Credits\0High Score\0Quit");
+    menu_open = false;
+    return choice;
+}
+
 static void BM_MainMenuFrame(benchmark::State &state)
 {
     install_keyboard_hooks(menu_keypressed, menu_readkey);
-    for (auto _ : state) {
-        quiet_asks = 2;
-        enter_waiting = -1;
-        tick_count = tick_count + STEP_MS;
-        run_menu(draw_title_backdrop, (FONT *)GameData[DATA_TITLE_FONT].dat, "VORLAKE", 6,
-                 (FONT *)GameData[DATA_ITEM_FONT].dat,
-                 "Resume Last Game\0New Game\0Options\0Credits\0High Score\0Quit");
-    }
+    menu_state = &state;
+    quiet_asks = 1;   // clear_keybuf's question
+    enter_waiting = 0;
+    open_main_menu();
+    menu_state = nullptr;
     install_keyboard_hooks(nullptr, nullptr);
 }
 BENCHMARK(BM_MainMenuFrame);
+
+static void BM_MainMenuOpening(benchmark::State &state)
+{
+    install_keyboard_hooks(menu_keypressed, menu_readkey);
+    for (auto _ : state) {
+        quiet_asks = 2;   // clear_keybuf's question and the first frame's
+        enter_waiting = 0;
+        tick_count = tick_count + STEP_MS;
+        open_main_menu();
+    }
+    install_keyboard_hooks(nullptr, nullptr);
+}
+BENCHMARK(BM_MainMenuOpening);
 
 int main(int argc, char **argv)
 {

@@ -8,6 +8,9 @@ enum HudColour {
     HEAT_FILLED = 27, HEAT_EMPTY = 28, FUEL_FILLED = 29, FUEL_EMPTY = 30
 };
 
+// draw_hud paints these strips whole, over whatever the scene drew there.
+enum { HUD_RIGHT_STRIP = 16, HUD_BOTTOM_STRIP = 48 };
+
 void draw_hud();
 void draw_level_complete_screen();   // announces the next cave, or the end of the campaign after the last
 // Drawn instead of the level when the last load read no level file (level_file_state). Its texts keep

@@ -152,12 +152,19 @@ void draw_scene_picture()
         draw_empty_cave_screen();   // nothing to fly in: the ending, or the file that is missing
     } else {
         update_camera();
+        // Nothing is drawn under the HUD's strips: they cover it whole.
+        int left, top, right, bottom;
+        get_clip_rect(back_buffer, &left, &top, &right, &bottom);
+        const int scene_right = back_buffer->w - HUD_RIGHT_STRIP - 1, scene_bottom = back_buffer->h - HUD_BOTTOM_STRIP - 1;
+        set_clip_rect(back_buffer, left, top, right < scene_right ? right : scene_right,
+                      bottom < scene_bottom ? bottom : scene_bottom);
         draw_parallax_stars();
         draw_tile_layers();
         if (ship_state == destroyed)
             draw_wreck();
         else
             draw_ship();
+        set_clip_rect(back_buffer, left, top, right, bottom);
         draw_hud();
     }
 

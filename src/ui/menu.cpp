@@ -9,6 +9,7 @@
 #include "shell/datafile.h"
 #include "shell/joystick.h"
 #include "render/screenshot.h"
+#include "render/text_sprite.h"
 #include "fx/sounds.h"
 
 const char **unpack_texts(const char *packed, int count)
@@ -33,26 +34,76 @@ int move_selection(int selection, int scancode, int count)
     return selection;
 }
 
-static void draw_menu_frame(Backdrop backdrop, FONT *title_font, const char *title, int item_count,
-                            FONT *item_font, const char **items, int selection)
+// A menu's texts and marker stand still while it is open: they are drawn once into RLE sprites when it
+// opens and released when it returns.
+struct MenuSprites {
+    RLE_SPRITE *title;
+    RLE_SPRITE **items;
+    RLE_SPRITE *marker, *flipped_marker;
+};
+
+static RLE_SPRITE *marker_sprite(BITMAP *marker, bool flipped)
+{
+    BITMAP *canvas = create_bitmap_ex(8, marker->w, marker->h);
+    if (!canvas)
+        fatal_error("Couldn't allocate menu marker");
+    clear_to_color(canvas, bitmap_mask_color(canvas));
+    if (flipped)
+        draw_sprite_h_flip(canvas, marker, 0, 0);
+    else
+        draw_sprite(canvas, marker, 0, 0);
+    RLE_SPRITE *sprite = get_rle_sprite(canvas);
+    destroy_bitmap(canvas);
+    if (!sprite)
+        fatal_error("Couldn't allocate menu marker");
+    return sprite;
+}
+
+static MenuSprites make_menu_sprites(FONT *title_font, const char *title, int item_count, FONT *item_font,
+                                     const char **items)
+{
+    const int white = makecol(255, 255, 255);
+    MenuSprites sprites;
+    sprites.title = make_text_sprite(title_font, title, white);
+    sprites.items = (RLE_SPRITE **)malloc(sizeof(RLE_SPRITE *) * (item_count > 0 ? item_count : 1));
+    if (!sprites.items)
+        fatal_error("Couldn't allocate menu texts");
+    for (int i = 0; i < item_count; i++)
+        sprites.items[i] = make_text_sprite(item_font, items[i], white);
+    BITMAP *marker = (BITMAP *)GameData[DATA_MARKER].dat;
+    sprites.marker = marker_sprite(marker, false);
+    sprites.flipped_marker = marker_sprite(marker, true);
+    return sprites;
+}
+
+static void release_menu_sprites(MenuSprites *sprites, int item_count)
+{
+    destroy_rle_sprite(sprites->title);
+    for (int i = 0; i < item_count; i++)
+        destroy_rle_sprite(sprites->items[i]);
+    free(sprites->items);
+    destroy_rle_sprite(sprites->marker);
+    destroy_rle_sprite(sprites->flipped_marker);
+}
+
+static void draw_menu_frame(Backdrop backdrop, FONT *title_font, int item_count, FONT *item_font,
+                            const char **items, const MenuSprites *sprites, int selection)
 {
     const int w = back_buffer->w, h = back_buffer->h;   // the screen's size
-    const int white = makecol(255, 255, 255);
     const int title_height = text_height(title_font);
     const int item_height = text_height(item_font);
-    BITMAP *marker = (BITMAP *)GameData[DATA_MARKER].dat;
 
     clear_bitmap(back_buffer);
     backdrop();
-    textout_centre_ex(back_buffer, title_font, title, w / 2, h / 10, white, -1);
+    draw_text_sprite_centre(back_buffer, sprites->title, w / 2, h / 10);
     for (int i = 0; i < item_count; i++)
-        textout_centre_ex(back_buffer, item_font, items[i], w / 2, h / 6 + title_height + i * (item_height + 5),
-                          white, -1);
+        draw_text_sprite_centre(back_buffer, sprites->items[i], w / 2,
+                                h / 6 + title_height + i * (item_height + 5));
 
     const int length = text_length(item_font, items[selection]);
     const int marker_y = h / 6 + title_height + selection * (item_height + 5) - 8;
-    draw_sprite(back_buffer, marker, w / 2 - length / 2 - 64, marker_y);
-    draw_sprite_h_flip(back_buffer, marker, w / 2 + length / 2 + 32, marker_y);
+    draw_rle_sprite(back_buffer, sprites->marker, w / 2 - length / 2 - 64, marker_y);
+    draw_rle_sprite(back_buffer, sprites->flipped_marker, w / 2 + length / 2 + 32, marker_y);
     blit(back_buffer, screen, 0, 0, 0, 0, w, h);
 }
 
@@ -60,19 +111,21 @@ int run_menu(Backdrop backdrop, FONT *title_font, const char *title, int item_co
              FONT *item_font, const char *packed_items)
 {
     const char **items = unpack_texts(packed_items, item_count);
+    MenuSprites sprites = make_menu_sprites(title_font, title, item_count, item_font, items);
     int selection = 0;
     for (;;) {
         clear_keybuf();   // a key pass takes one key; anything typed ahead is dropped
         int scancode = 0;   // a pad's push or press stands for the key it acts as
         while (!keypressed() && !(scancode = poll_pad_menu())) {
             wait_for_frame();
-            draw_menu_frame(backdrop, title_font, title, item_count, item_font, items, selection);
+            draw_menu_frame(backdrop, title_font, item_count, item_font, items, &sprites, selection);
         }
         if (!scancode)
             scancode = readkey() >> 8;
         if (scancode == KEY_ENTER || scancode == KEY_ESC) {
             if (scancode == KEY_ENTER)
                 play_effect(DATA_MENU_CHOICE);
+            release_menu_sprites(&sprites, item_count);
             free(items);
             return scancode == KEY_ENTER ? selection : item_count - 1;
         }

@@ -7,6 +7,7 @@
 #include "shell/datafile.h"
 #include "shell/program.h"
 #include "fx/stars.h"
+#include "render/text_sprite.h"
 
 // The title picture is mostly see-through: as an RLE sprite its empty runs cost nothing. Made again only
 // when the picture changes; whoever frees the picture calls release_title_sprite first.
@@ -40,13 +41,32 @@ void draw_title_picture(BITMAP *target)
                     target->h / 2 - picture->h / 2);
 }
 
+// The two lines under the picture never change: drawn once into sprites, kept for the program's life.
+static const int BACKDROP_TEXT = 15;
+static FONT *backdrop_lines_font = nullptr;
+static RLE_SPRITE *version_sprite = nullptr, *maker_sprite = nullptr;
+
+static void prepare_backdrop_lines()
+{
+    if (backdrop_lines_font == font)
+        return;
+    if (version_sprite) {
+        destroy_rle_sprite(version_sprite);
+        destroy_rle_sprite(maker_sprite);
+    }
+    version_sprite = make_text_sprite(font, VERSION_TEXT, BACKDROP_TEXT);
+    maker_sprite = make_text_sprite(font, MAKER_LINE, BACKDROP_TEXT);
+    backdrop_lines_font = font;
+}
+
 void draw_title_backdrop()
 {
     update_frame_clock();
     animate_transition_stars(transition_stars);
     draw_title_picture(back_buffer);
-    textout_ex(back_buffer, font, VERSION_TEXT, 3, back_buffer->h - 10, 15, -1);
-    textout_right_ex(back_buffer, font, MAKER_LINE, back_buffer->w, back_buffer->h - 10, 15, -1);
+    prepare_backdrop_lines();
+    draw_text_sprite(back_buffer, version_sprite, 3, back_buffer->h - 10);
+    draw_text_sprite_right(back_buffer, maker_sprite, back_buffer->w, back_buffer->h - 10);
 }
 
 // Each phase polls for a key and returns at once: any key skips the whole intro and stays in the buffer.

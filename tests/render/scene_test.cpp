@@ -196,3 +196,64 @@ TEST_F(SceneDrawTest, HeldF12SavesEveryFrame)
     fs::current_path(previous);
     fs::remove_all(dir);
 }
+
+// The scene leaves out what lies under the HUD's right and bottom strips: the HUD must paint every pixel
+// of them over anything, at every gauge and bar position, flying or wrecked.
+static void fill_pattern(BITMAP *bitmap, int seed)
+{
+    for (int y = 0; y < bitmap->h; y++)
+        for (int x = 0; x < bitmap->w; x++)
+            putpixel(bitmap, x, y, (x * 7 + y * 13 + seed) % 256);
+}
+
+TEST_F(SceneDrawTest, HudStripsCoverWhatTheSceneLeavesOutAndTheSceneReachesTheirEdge)
+{
+    make_tile(1, 100);
+    for (int row = 0; row < 16; row++)
+        for (int col = 0; col < 21; col++)
+            active_level->walking->rows[row][col] = 1;   // rock over the whole view
+    struct Case { ShipState state; float heat, fuel, vx, vy; };
+    const Case cases[] = {
+        {flying, 0, 100, 0, 0},
+        {flying, 100, 0, 0.3f, -0.5f},
+        {flying, 150, -20, -5, 5},     // bars and needles past their ends
+        {flying, 50, 10, 5, -5},
+        {destroyed, 30, 60, 0.2f, 0.1f},
+    };
+    BITMAP *hud_alone = create_bitmap(640, 480);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << "state " << c.state << " heat " << c.heat << " fuel " << c.fuel);
+        ship_state = c.state;
+        heat = c.heat;
+        fuel = c.fuel;
+        ship_vx = c.vx;
+        ship_vy = c.vy;
+        ship_x = 560;   // the ship, its flames and the wreck near the strips
+        ship_y = 400;
+        fill_pattern(back_buffer, 0);
+        draw_scene_picture();
+        // The same HUD over another background: the strips come out the same.
+        fill_pattern(hud_alone, 101);
+        BITMAP *scene = back_buffer;
+        back_buffer = hud_alone;
+        draw_hud();
+        back_buffer = scene;
+        int differing = 0;
+        for (int y = 0; y < 480; y++)
+            for (int x = 0; x < 640; x++)
+                if (x >= 640 - HUD_RIGHT_STRIP || y >= 480 - HUD_BOTTOM_STRIP)
+                    differing += getpixel(back_buffer, x, y) != getpixel(hud_alone, x, y);
+        EXPECT_EQ(differing, 0);
+        int left, top, right, bottom;
+        get_clip_rect(back_buffer, &left, &top, &right, &bottom);
+        EXPECT_EQ(right, 639) << "the clip is given back";
+        EXPECT_EQ(bottom, 479);
+    }
+    destroy_bitmap(hud_alone);
+    ship_state = flying;
+    ship_x = ship_y = 100;
+    fill_pattern(back_buffer, 0);
+    draw_scene_picture();
+    EXPECT_EQ(pixel(623, 100), 100) << "rock up to the right strip";
+    EXPECT_EQ(pixel(100, 431), 100) << "rock down to the bottom strip";
+}

@@ -1,0 +1,64 @@
+// Texts drawn once into RLE sprites draw exactly what textout draws, in the shipped fonts and the library's.
+#include "game/play_fixture.h"
+
+#include "render/text_sprite.h"
+#include "ui/title.h"
+
+// A background with every colour in it, so a pixel the sprite wrongly leaves out or puts in shows.
+static void fill_pattern(BITMAP *bitmap)
+{
+    for (int y = 0; y < bitmap->h; y++)
+        for (int x = 0; x < bitmap->w; x++)
+            putpixel(bitmap, x, y, (x * 7 + y * 13) % 256);
+}
+
+static int differing_pixels(BITMAP *a, BITMAP *b)
+{
+    int differing = 0;
+    for (int y = 0; y < a->h; y++)
+        for (int x = 0; x < a->w; x++)
+            differing += getpixel(a, x, y) != getpixel(b, x, y);
+    return differing;
+}
+
+using TextSpriteTest = GameFolderTest;
+
+TEST_F(TextSpriteTest, SpritesDrawPixelForPixelAsTextoutInEveryAlignmentAndClippedAtEachEdge)
+{
+    FONT *fonts[] = {(FONT *)GameData[DATA_TITLE_FONT].dat, (FONT *)GameData[DATA_ITEM_FONT].dat, font};
+    const char *texts[] = {"VORLAKE", "Resume Last Game", "High Score", "Quit", "Now Approaching Level 3",
+                           VERSION_TEXT, MAKER_LINE, "", "A line long enough to run past both edges of the screen"};
+    const int colours[] = {255, 15, 1};
+    // x as textout would be given it; y at the top, the middle and past the bottom.
+    const int places[][2] = {{320, 48}, {3, 470}, {640, 240}, {-40, -6}, {600, 475}};
+    BITMAP *quick = create_bitmap(640, 480), *plain = create_bitmap(640, 480);
+    for (FONT *text_font : fonts)
+        for (const char *text : texts)
+            for (int colour : colours) {
+                RLE_SPRITE *sprite = make_text_sprite(text_font, text, colour);
+                fill_pattern(quick);
+                fill_pattern(plain);
+                for (const auto &place : places) {
+                    draw_text_sprite(quick, sprite, place[0], place[1]);
+                    textout_ex(plain, text_font, text, place[0], place[1], colour, -1);
+                }
+                EXPECT_EQ(differing_pixels(quick, plain), 0) << "left: " << text << " in colour " << colour;
+                fill_pattern(quick);
+                fill_pattern(plain);
+                for (const auto &place : places) {
+                    draw_text_sprite_centre(quick, sprite, place[0], place[1]);
+                    textout_centre_ex(plain, text_font, text, place[0], place[1], colour, -1);
+                }
+                EXPECT_EQ(differing_pixels(quick, plain), 0) << "centre: " << text << " in colour " << colour;
+                fill_pattern(quick);
+                fill_pattern(plain);
+                for (const auto &place : places) {
+                    draw_text_sprite_right(quick, sprite, place[0], place[1]);
+                    textout_right_ex(plain, text_font, text, place[0], place[1], colour, -1);
+                }
+                EXPECT_EQ(differing_pixels(quick, plain), 0) << "right: " << text << " in colour " << colour;
+                destroy_rle_sprite(sprite);
+            }
+    destroy_bitmap(quick);
+    destroy_bitmap(plain);
+}
