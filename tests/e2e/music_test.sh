@@ -17,6 +17,10 @@ pcm.!default { type plug; slave { pcm "capture"; format S16_LE; channels 2; rate
 pcm.capture { type file; slave.pcm "null"; file "$CAPTURE"; format "raw" }
 ASOUND
 
+# With a sound device present, ALSA's own configuration code keeps a few bytes to the end (in libasound
+# and in a plugin it unloads); in the sanitizer build that is not this game's leak to report.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+
 captured_bytes() { stat -c %s "$CAPTURE" 2>/dev/null || echo 0; }
 
 loudness() {   # loudness SECONDS: root mean square of the samples the game plays meanwhile (0..32767)
