@@ -4,6 +4,7 @@
 #include "shell/datafile.h"
 #include "shell/program.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -102,56 +103,69 @@ static BITMAP *tileset_bitmap(int n)
     return static_cast<BITMAP *>(GameData[entry].dat);
 }
 
-static bool fully_opaque(BITMAP *bitmap)
-{
-    const int mask_colour = bitmap_mask_color(bitmap);
-    for (int y = 0; y < bitmap->h; y++)
-        for (int x = 0; x < bitmap->w; x++)
-            if (getpixel(bitmap, x, y) == mask_colour)
-                return false;
-    return true;
-}
-
-static void free_tile_form(TileForm *form)
-{
-    if (form->sprite)
-        destroy_rle_sprite(form->sprite);
-    *form = TileForm{};
-}
-
 static void make_tile_form(int slot)
 {
     TileForm *form = &tile_forms[slot];
-    free_tile_form(form);
-    form->source = tile_bitmaps[slot];
-    if (fully_opaque(form->source))
-        return;
-    form->sprite = get_rle_sprite(form->source);
-    if (!form->sprite)
-        fatal_error("Couldn't allocate tile bitmap");
+    *form = TileForm{};
+    BITMAP *bitmap = tile_bitmaps[slot];
+    form->source = bitmap;
+    const int mask_colour = bitmap_mask_color(bitmap);
+    for (int y = 0; y < TILE_SIZE; y++) {
+        int opaque = 0;
+        for (int x = 0; x < TILE_SIZE; x++)
+            if (getpixel(bitmap, x, y) != mask_colour) {
+                form->mask[y][x] = 0xFF;
+                opaque++;
+            }
+        form->row_kind[y] = opaque == 0 ? TILE_ROW_EMPTY : opaque == TILE_SIZE ? TILE_ROW_SOLID : TILE_ROW_MIXED;
+    }
 }
 
-// A whole tile inside the clipping rectangle of an 8-bit memory bitmap, whose rows lie in plain memory.
-static bool inside_clip_8bit(BITMAP *target, int x, int y)
+// A whole row with see-through pixels: eight pixels a step, the mask choosing the tile's or the target's.
+static void blend_row(unsigned char *to, const unsigned char *from, const unsigned char *mask)
 {
-    return is_memory_bitmap(target) && bitmap_color_depth(target) == 8 && x >= target->cl &&
-           x + TILE_SIZE <= target->cr && y >= target->ct && y + TILE_SIZE <= target->cb;
+    for (int i = 0; i < TILE_SIZE; i += 8) {
+        uint64_t t, f, m;
+        memcpy(&t, to + i, 8);
+        memcpy(&f, from + i, 8);
+        memcpy(&m, mask + i, 8);
+        t = (f & m) | (t & ~m);
+        memcpy(to + i, &t, 8);
+    }
 }
 
-// A slot whose bitmap is not the one its form was made from is drawn the plain way.
+// A slot whose bitmap is not the one its form was made from, or a target that is not an 8-bit memory
+// bitmap, is drawn the plain way. Otherwise the tile is cut to the clipping rectangle row by row.
 void draw_tile(BITMAP *target, int tile, int x, int y)
 {
     BITMAP *bitmap = tile_bitmaps[tile];
     const TileForm &form = tile_forms[tile];
-    if (form.source != bitmap)
+    if (form.source != bitmap || !is_memory_bitmap(target) || bitmap_color_depth(target) != 8) {
         draw_sprite(target, bitmap, x, y);
-    else if (form.sprite)
-        draw_rle_sprite(target, form.sprite, x, y);
-    else if (inside_clip_8bit(target, x, y))
-        for (int row = 0; row < TILE_SIZE; row++)   // rows copied straight: blit pays a call per row
-            memcpy(target->line[y + row] + x, bitmap->line[row], TILE_SIZE);
-    else
-        blit(bitmap, target, 0, 0, x, y, TILE_SIZE, TILE_SIZE);
+        return;
+    }
+    const int top = MAX(0, target->ct - y), bottom = MIN(TILE_SIZE, target->cb - y);
+    const int left = MAX(0, target->cl - x), right = MIN(TILE_SIZE, target->cr - x);
+    if (left >= right)
+        return;
+    const bool whole_rows = left == 0 && right == TILE_SIZE;
+    for (int row = top; row < bottom; row++) {
+        const int kind = form.row_kind[row];
+        if (kind == TILE_ROW_EMPTY)
+            continue;
+        unsigned char *to = target->line[y + row] + (x + left);
+        const unsigned char *from = bitmap->line[row] + left;
+        if (kind == TILE_ROW_SOLID && whole_rows)
+            memcpy(to, from, TILE_SIZE);   // a fixed length the compiler turns into a few moves
+        else if (kind == TILE_ROW_SOLID)
+            memcpy(to, from, right - left);
+        else if (whole_rows)
+            blend_row(to, from, form.mask[row]);
+        else
+            for (int i = 0, n = right - left; i < n; i++)
+                if (form.mask[row][left + i])
+                    to[i] = from[i];
+    }
 }
 
 void load_tileset(int n)
@@ -182,7 +196,7 @@ void load_tileset(int n)
 void free_tiles()
 {
     for (TileForm &form : tile_forms)
-        free_tile_form(&form);
+        form = TileForm{};
     for (BITMAP *&tile : tile_bitmaps) {
         if (tile)
             destroy_bitmap(tile);

@@ -16,11 +16,15 @@ struct Level {
     Layer *foreground;   // drawn only at "Masochist"
 };
 
-// A tile's quick form, made when the tileset is cut: no sprite means the tile is fully opaque and is
-// blitted. source is the bitmap it was made from, so a tile swapped in from elsewhere is still seen.
+// A tile's quick form, made when the tileset is cut: a byte mask of its opaque pixels (0xFF) and what each
+// row holds, so a row is skipped, copied whole or blended eight pixels at a time into an 8-bit memory
+// bitmap. source is the bitmap it was made from, so a tile swapped in from elsewhere is still seen and
+// drawn the plain way.
+enum TileRowKind { TILE_ROW_EMPTY, TILE_ROW_SOLID, TILE_ROW_MIXED };
 struct TileForm {
     BITMAP *source;
-    RLE_SPRITE *sprite;
+    unsigned char row_kind[TILE_SIZE];
+    unsigned char mask[TILE_SIZE][TILE_SIZE];
 };
 
 extern Level *active_level;

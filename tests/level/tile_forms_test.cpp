@@ -13,16 +13,26 @@ static void fill_pattern(BITMAP *bitmap)
             putpixel(bitmap, x, y, (x * 7 + y * 13) % 256);
 }
 
-// Every tile at a whole position, then clipped at each edge of a 160 x 120 target.
+// Every tile at a whole position, clipped at each edge of a 160 x 120 target, wholly outside it, and
+// the same again inside a smaller clipping rectangle.
 static bool draws_like_sprites(BITMAP *quick, BITMAP *plain, int tile)
 {
-    const int places[][2] = {{60, 40}, {-5, -7}, {-31, 50}, {90, -31}, {150, 110}, {140, 20}};
+    const int places[][2] = {{60, 40}, {-5, -7}, {-31, 50}, {90, -31}, {150, 110}, {140, 20}, {-40, 10}, {170, 5}};
+    const int clips[][4] = {{0, 0, 159, 119}, {17, 9, 130, 100}};
     fill_pattern(quick);
     fill_pattern(plain);
-    for (const auto &place : places) {
-        draw_tile(quick, tile, place[0], place[1]);
-        draw_sprite(plain, tile_bitmaps[tile], place[0], place[1]);
+    for (const auto &clip : clips) {
+        set_clip_rect(quick, clip[0], clip[1], clip[2], clip[3]);
+        set_clip_rect(plain, clip[0], clip[1], clip[2], clip[3]);
+        for (const auto &place : places) {
+            draw_tile(quick, tile, place[0], place[1]);
+            draw_sprite(plain, tile_bitmaps[tile], place[0], place[1]);
+            draw_tile(quick, tile, place[0] + 37, place[1] + 61);
+            draw_sprite(plain, tile_bitmaps[tile], place[0] + 37, place[1] + 61);
+        }
     }
+    set_clip_rect(quick, 0, 0, quick->w - 1, quick->h - 1);
+    set_clip_rect(plain, 0, 0, plain->w - 1, plain->h - 1);
     for (int y = 0; y < quick->h; y++)
         for (int x = 0; x < quick->w; x++)
             if (getpixel(quick, x, y) != getpixel(plain, x, y))
@@ -35,7 +45,7 @@ using TileFormsTest = GameFolderTest;
 TEST_F(TileFormsTest, EveryShippedTileDrawsPixelForPixelAsItsSprite)
 {
     BITMAP *quick = create_bitmap(160, 120), *plain = create_bitmap(160, 120);
-    int tilesets = 0, blitted = 0, run_length = 0;
+    int tilesets = 0, opaque = 0, see_through = 0;
     for (int n = 0; GameData[DATA_TILESET_FIRST + n].type != DAT_END; n++) {
         BITMAP *tileset = (BITMAP *)GameData[DATA_TILESET_FIRST + n].dat;
         if (GameData[DATA_TILESET_FIRST + n].type != DAT_BITMAP || tileset->w != 1056 || tileset->h != 264)
@@ -44,13 +54,16 @@ TEST_F(TileFormsTest, EveryShippedTileDrawsPixelForPixelAsItsSprite)
         tilesets++;
         for (int tile = 0; tile < TILE_COUNT; tile++) {
             ASSERT_EQ(tile_forms[tile].source, tile_bitmaps[tile]);
-            (tile_forms[tile].sprite ? run_length : blitted)++;
+            bool solid = true;
+            for (int row = 0; row < TILE_SIZE; row++)
+                solid = solid && tile_forms[tile].row_kind[row] == TILE_ROW_SOLID;
+            (solid ? opaque : see_through)++;
             ASSERT_TRUE(draws_like_sprites(quick, plain, tile)) << "tileset " << n << ", tile " << tile;
         }
     }
     EXPECT_GE(tilesets, 1);
-    EXPECT_GT(blitted, 0) << "no fully opaque tile took the blit";
-    EXPECT_GT(run_length, 0) << "no tile with see-through pixels took the RLE sprite";
+    EXPECT_GT(opaque, 0) << "no fully opaque tile among the shipped ones";
+    EXPECT_GT(see_through, 0) << "no tile with see-through pixels among the shipped ones";
 
     // A slot holding some other bitmap than its form was made from is drawn the plain way; the
     // animation's swap moves the forms along with the bitmaps.
