@@ -65,8 +65,8 @@ static void BM_Floor(benchmark::State &state)
 }
 BENCHMARK(BM_Floor);
 
-// The flying frame's picture with the plain calls: stars through circlefill, every tile through
-// draw_sprite, the ship area's mask read pixel by pixel.
+// The flying frame's picture with the plain calls: stars and exhaust through circlefill, every tile
+// through draw_sprite, the ship area's mask read pixel by pixel.
 static void draw_plain_layer(const Layer *layer)
 {
     for (int row = 0; row < LEVEL_SIZE; row++)
@@ -88,6 +88,24 @@ static void build_plain_mask(BITMAP *bitmap)
                 mask->bits[y][x / 32] |= 1u << (31 - x % 32);
 }
 
+// The exhaust through circlefill, moved and aged as the game moves it (rise 0.015, colours to 255).
+static void update_plain_particles(ParticleSource *source)
+{
+    const float fd = frame_delta, fade = source->fade_rate * fd * 0.0001f;
+    for (int i = 0; i < source->columns * source->rows; i++) {
+        Particle *p = &source->particles[i];
+        if (p->life <= 0)
+            continue;
+        circlefill(back_buffer, (int)(p->x - camera_x), (int)(p->y - camera_y), (int)p->life,
+                   (int)(p->colour < 255 ? p->colour : 255));
+        p->vy -= 0.015f * fd;
+        p->y += p->vy * fd;
+        p->x += p->vx * fd;
+        p->life -= fade;
+        p->colour += fd;
+    }
+}
+
 static void BM_BarePrimitivesFrame(benchmark::State &state)
 {
     fly_over_the_start(AVERAGE);
@@ -101,7 +119,7 @@ static void BM_BarePrimitivesFrame(benchmark::State &state)
         draw_plain_layer(active_level->walking);
         draw_sprite(back_buffer, (BITMAP *)GameData[DATA_SHIP_LOWER].dat, (int)(ship_x - camera_x + 1),
                     (int)(ship_y - camera_y));
-        update_particles(ship_particles);
+        update_plain_particles(ship_particles);
         draw_sprite(back_buffer, (BITMAP *)GameData[DATA_SHIP_UPPER].dat, (int)(ship_x - camera_x),
                     (int)(ship_y - camera_y + 12));
         draw_hud();

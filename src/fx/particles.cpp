@@ -6,6 +6,7 @@
 
 #include "shell/clock.h"
 #include "shell/program.h"
+#include "render/fills.h"
 #include "render/scene.h"
 
 ParticleSource *ship_particles = nullptr;
@@ -29,6 +30,7 @@ ParticleSource *new_particle_source(int columns, int rows, int life_range, int f
     source->rows = rows;
     source->life_range = life_range;
     source->fade_rate = fade_rate;
+    prepare_circles();   // the particles are drawn through the circle table
     // Zeroed memory: every particle starts dead, with life 0.
     source->particles = (Particle *)calloc(pool_size(source), sizeof(Particle));
     if (!source->particles)
@@ -97,7 +99,7 @@ void update_particles(ParticleSource *source)
         if (p->life <= 0)
             continue;
         const float colour = p->colour < LAST_COLOUR ? p->colour : LAST_COLOUR;
-        circlefill(back_buffer, (int)(p->x - camera_x), (int)(p->y - camera_y), (int)p->life, (int)colour);
+        fill_circle(back_buffer, (int)(p->x - camera_x), (int)(p->y - camera_y), (int)p->life, (int)colour);
         p->vy -= RISE_PER_10MS * fd;
         p->y += p->vy * fd;
         p->x += p->vx * fd;

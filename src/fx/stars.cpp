@@ -6,6 +6,7 @@
 
 #include "shell/clock.h"
 #include "shell/program.h"
+#include "render/fills.h"
 #include "render/scene.h"
 
 TransitionStar *transition_stars = nullptr;
@@ -13,6 +14,7 @@ ParallaxStar parallax_stars[PARALLAX_STAR_COUNT];
 
 TransitionStar *create_transition_stars()
 {
+    prepare_circles();
     TransitionStar *stars = (TransitionStar *)malloc(TRANSITION_STAR_COUNT * sizeof(TransitionStar));
     if (!stars)
         fatal_error("Couldn't allocate transition stars!");
@@ -51,7 +53,7 @@ static void draw_star(BITMAP *target, int x, int y, int radius, int colour)
         }
         return;
     }
-    circlefill(target, x, y, radius, colour);
+    fill_circle(target, x, y, radius, colour);
 }
 
 // The wrap comes after drawing: a star just past an edge is drawn once there, clipped.
@@ -73,6 +75,7 @@ void animate_transition_stars(TransitionStar *stars)
 // Each star's field covers what the view can reach at its depth: 4096 / depth plus a screen.
 void create_parallax_stars()
 {
+    prepare_circles();   // the larger stars are drawn through the circle table
     for (int i = 0; i < PARALLAX_STAR_COUNT; i++) {
         ParallaxStar *star = &parallax_stars[i];
         star->depth = 1.5f + (rand() % 128) / 32.0f;

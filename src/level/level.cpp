@@ -110,6 +110,7 @@ static void make_tile_form(int slot)
     BITMAP *bitmap = tile_bitmaps[slot];
     form->source = bitmap;
     const int mask_colour = bitmap_mask_color(bitmap);
+    form->solid = true;
     for (int y = 0; y < TILE_SIZE; y++) {
         int opaque = 0;
         for (int x = 0; x < TILE_SIZE; x++)
@@ -118,6 +119,7 @@ static void make_tile_form(int slot)
                 opaque++;
             }
         form->row_kind[y] = opaque == 0 ? TILE_ROW_EMPTY : opaque == TILE_SIZE ? TILE_ROW_SOLID : TILE_ROW_MIXED;
+        form->solid = form->solid && form->row_kind[y] == TILE_ROW_SOLID;
     }
 }
 
@@ -149,6 +151,11 @@ void draw_tile(BITMAP *target, int tile, int x, int y)
     if (left >= right)
         return;
     const bool whole_rows = left == 0 && right == TILE_SIZE;
+    if (form.solid && whole_rows) {   // most of a cave's rock: rows copied with nothing to look at
+        for (int row = top; row < bottom; row++)
+            memcpy(target->line[y + row] + x, bitmap->line[row], TILE_SIZE);
+        return;
+    }
     for (int row = top; row < bottom; row++) {
         const int kind = form.row_kind[row];
         if (kind == TILE_ROW_EMPTY)

@@ -23,6 +23,7 @@ struct Level {
 enum TileRowKind { TILE_ROW_EMPTY, TILE_ROW_SOLID, TILE_ROW_MIXED };
 struct TileForm {
     BITMAP *source;
+    bool solid;   // every row TILE_ROW_SOLID
     unsigned char row_kind[TILE_SIZE];
     unsigned char mask[TILE_SIZE][TILE_SIZE];
 };

@@ -14,6 +14,7 @@
 #include "fx/stars.h"
 #include "level/campaign.h"
 #include "level/level.h"
+#include "render/fills.h"
 #include "ui/title.h"
 
 // The landing limits of a touchdown, in pixels per 10 ms.
@@ -66,10 +67,10 @@ void draw_hud()
     const int vertical_box = ship_vy > -SAFE_SINK_SPEED && ship_vy <= 0 ? GAUGE_SAFE : GAUGE_UNSAFE;
     const int horizontal_box = ship_vx > -SAFE_DRIFT_SPEED && ship_vx < SAFE_DRIFT_SPEED ? GAUGE_SAFE : GAUGE_UNSAFE;
 
-    rectfill(bmp, w - 16, 0, w, h - 32, GAUGE_STRIP);
-    rectfill(bmp, w - 16, h / 2 - 48, w, h / 2 - 32, vertical_box);
-    rectfill(bmp, 0, h - 48, w, h - 33, GAUGE_STRIP);
-    rectfill(bmp, w / 2 - 16, h - 48, w / 2, h - 33, horizontal_box);
+    fill_rect(bmp, w - 16, 0, w, h - 32, GAUGE_STRIP);
+    fill_rect(bmp, w - 16, h / 2 - 48, w, h / 2 - 32, vertical_box);
+    fill_rect(bmp, 0, h - 48, w, h - 33, GAUGE_STRIP);
+    fill_rect(bmp, w / 2 - 16, h - 48, w / 2, h - 33, horizontal_box);
 
     const int needle_y = (int)((h / 2 - 48) - NEEDLE_SCALE * ship_vy);
     line(bmp, w - 16, needle_y, w, needle_y, HUD_TEXT);
@@ -78,11 +79,11 @@ void draw_hud()
 
     // The split column itself belongs to the remaining part.
     const int heat_split = (int)(w / heat_limit * heat);
-    rectfill(bmp, 0, h - 32, heat_split, h - 17, HEAT_FILLED);
-    rectfill(bmp, heat_split, h - 32, w, h - 17, HEAT_EMPTY);
+    fill_rect(bmp, 0, h - 32, heat_split, h - 17, HEAT_FILLED);
+    fill_rect(bmp, heat_split, h - 32, w, h - 17, HEAT_EMPTY);
     const int fuel_split = (int)(w / fuel_capacity * fuel);
-    rectfill(bmp, 0, h - 16, fuel_split, h, FUEL_FILLED);
-    rectfill(bmp, fuel_split, h - 16, w, h, FUEL_EMPTY);
+    fill_rect(bmp, 0, h - 16, fuel_split, h, FUEL_FILLED);
+    fill_rect(bmp, fuel_split, h - 16, w, h, FUEL_EMPTY);
 
     snprintf(text_line, sizeof text_line, "Heat: %0.2f%%", heat * 100 / heat_limit);
     textout_ex(bmp, font, text_line, 0, h - 28, HUD_TEXT, -1);
