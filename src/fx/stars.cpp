@@ -43,6 +43,9 @@ void destroy_transition_stars(TransitionStar *stars)
 // straight into an 8-bit memory bitmap when the whole shape lies inside the clipping rectangle.
 static void draw_star(BITMAP *target, int x, int y, int radius, int colour)
 {
+    // Half of the transition stars' field lies off the screen: nothing of those stars would be drawn.
+    if (x + radius < target->cl || x - radius >= target->cr || y + radius < target->ct || y - radius >= target->cb)
+        return;
     if ((radius == 0 || radius == 1) && is_memory_bitmap(target) && bitmap_color_depth(target) == 8 &&
         x - radius >= target->cl && x + radius < target->cr && y - radius >= target->ct &&
         y + radius < target->cb) {

@@ -15,6 +15,7 @@
 #include "level/campaign.h"
 #include "level/level.h"
 #include "render/fills.h"
+#include "render/text_sprite.h"
 #include "ui/title.h"
 
 // The landing limits of a touchdown, in pixels per 10 ms.
@@ -109,6 +110,9 @@ static FONT *data_font(int entry)
 
 // After the last level file the announcement names no level that does not exist; the line under it
 // names the cave to come, or the one just flown.
+// The level-complete screen's lines stand still for as long as it shows: each keeps its drawn sprite.
+enum { SLOT_HEADLINE, SLOT_CAVE_NAME, SLOT_PROMPT, SLOT_TIME, SLOT_CRASHES, SLOT_CAMPAIGN };
+
 void draw_level_complete_screen()
 {
     BITMAP *bmp = back_buffer;
@@ -117,25 +121,27 @@ void draw_level_complete_screen()
     draw_title_picture(bmp);
     const int name_y = 25 + text_height(title_font) + 4;
     if (current_level >= last_level) {
-        textout_centre_ex(bmp, title_font, "Campaign Complete!", bmp->w / 2, 25, PROMPT_TEXT, -1);
+        draw_text_slot_centre(SLOT_HEADLINE, bmp, title_font, "Campaign Complete!", bmp->w / 2, 25, PROMPT_TEXT);
         snprintf(text_line, sizeof text_line, "%s was the last cave.", level_name(current_level));
-        textout_centre_ex(bmp, item_font, text_line, bmp->w / 2, name_y, PROMPT_TEXT, -1);
+        draw_text_slot_centre(SLOT_CAVE_NAME, bmp, item_font, text_line, bmp->w / 2, name_y, PROMPT_TEXT);
     } else {
         snprintf(text_line, sizeof text_line, "Now Approaching Level %d", current_level + 1);
-        textout_centre_ex(bmp, title_font, text_line, bmp->w / 2, 25, PROMPT_TEXT, -1);
-        textout_centre_ex(bmp, item_font, level_name(current_level + 1), bmp->w / 2, name_y, PROMPT_TEXT, -1);
+        draw_text_slot_centre(SLOT_HEADLINE, bmp, title_font, text_line, bmp->w / 2, 25, PROMPT_TEXT);
+        draw_text_slot_centre(SLOT_CAVE_NAME, bmp, item_font, level_name(current_level + 1), bmp->w / 2, name_y,
+                              PROMPT_TEXT);
     }
-    textout_centre_ex(bmp, item_font, "Press any key to continue...", bmp->w / 2, bmp->h - 20, PROMPT_TEXT, -1);
+    draw_text_slot_centre(SLOT_PROMPT, bmp, item_font, "Press any key to continue...", bmp->w / 2, bmp->h - 20,
+                          PROMPT_TEXT);
     draw_level_result();
 }
 
 static char time_text[24];
 
 // One result line: its label and value, and the mark when it is a new record.
-static void draw_result_line(FONT *line_font, int y, const char *label, const char *value, bool record)
+static void draw_result_line(int slot, FONT *line_font, int y, const char *label, const char *value, bool record)
 {
     snprintf(text_line, sizeof text_line, record ? "%s %s   New record!" : "%s %s", label, value);
-    textout_centre_ex(back_buffer, line_font, text_line, back_buffer->w / 2, y, PROMPT_TEXT, -1);
+    draw_text_slot_centre(slot, back_buffer, line_font, text_line, back_buffer->w / 2, y, PROMPT_TEXT);
 }
 
 static int below_pause_menu(const BITMAP *bmp);
@@ -150,13 +156,13 @@ void draw_level_result()
     const int y = below_pause_menu(back_buffer);
 
     format_time(time_text, sizeof time_text, last_result.time_ms);
-    draw_result_line(line_font, y, "Time:", time_text, last_result.new_time);
+    draw_result_line(SLOT_TIME, line_font, y, "Time:", time_text, last_result.new_time);
     char crashes[12];
     snprintf(crashes, sizeof crashes, "%d", last_result.crashes);
-    draw_result_line(line_font, y + line_height, "Crashes:", crashes, last_result.new_crashes);
+    draw_result_line(SLOT_CRASHES, line_font, y + line_height, "Crashes:", crashes, last_result.new_crashes);
     if (last_result.campaign_done) {
         format_time(time_text, sizeof time_text, last_result.campaign_ms);
-        draw_result_line(line_font, y + 2 * line_height, "Campaign:", time_text, last_result.new_campaign);
+        draw_result_line(SLOT_CAMPAIGN, line_font, y + 2 * line_height, "Campaign:", time_text, last_result.new_campaign);
     }
 }
 

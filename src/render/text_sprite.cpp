@@ -3,6 +3,8 @@
 
 #include "shell/program.h"
 
+#include <cstring>
+
 RLE_SPRITE *make_text_sprite(FONT *text_font, const char *text, int colour)
 {
     const int length = text_length(text_font, text);
@@ -32,4 +34,40 @@ void draw_text_sprite_centre(BITMAP *target, const RLE_SPRITE *sprite, int x, in
 void draw_text_sprite_right(BITMAP *target, const RLE_SPRITE *sprite, int x, int y)
 {
     draw_rle_sprite(target, sprite, x - sprite->w, y);
+}
+
+struct TextSlot {
+    FONT *text_font;
+    int colour;
+    char text[TEXT_SLOT_LENGTH];
+    RLE_SPRITE *sprite;
+};
+
+static TextSlot text_slots[TEXT_SLOT_COUNT];
+
+void draw_text_slot_centre(int slot, BITMAP *target, FONT *text_font, const char *text, int x, int y, int colour)
+{
+    if (slot < 0 || slot >= TEXT_SLOT_COUNT || strlen(text) >= TEXT_SLOT_LENGTH || colour == 0) {
+        textout_centre_ex(target, text_font, text, x, y, colour, -1);
+        return;
+    }
+    TextSlot &kept = text_slots[slot];
+    if (!kept.sprite || kept.text_font != text_font || kept.colour != colour || strcmp(kept.text, text) != 0) {
+        if (kept.sprite)
+            destroy_rle_sprite(kept.sprite);
+        kept.sprite = make_text_sprite(text_font, text, colour);
+        kept.text_font = text_font;
+        kept.colour = colour;
+        strcpy(kept.text, text);
+    }
+    draw_text_sprite_centre(target, kept.sprite, x, y);
+}
+
+void free_text_slots()
+{
+    for (TextSlot &kept : text_slots) {
+        if (kept.sprite)
+            destroy_rle_sprite(kept.sprite);
+        kept = TextSlot{};
+    }
 }

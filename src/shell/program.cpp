@@ -15,6 +15,7 @@
 #include "fx/music.h"
 #include "fx/particles.h"
 #include "fx/stars.h"
+#include "render/text_sprite.h"
 #include "ui/menu.h"
 #include "ui/title.h"
 #include "ui/options.h"
@@ -94,6 +95,7 @@ void quit_program(Backdrop backdrop)
     free_level(active_level);
     active_level = nullptr;
     free_tiles();
+    free_text_slots();
     free_key_bindings(key_bindings);
     key_bindings = nullptr;
     destroy_transition_stars(transition_stars);

@@ -62,3 +62,25 @@ TEST_F(TextSpriteTest, SpritesDrawPixelForPixelAsTextoutInEveryAlignmentAndClipp
     destroy_bitmap(quick);
     destroy_bitmap(plain);
 }
+
+// A slot redraws its kept sprite only while font, text and colour stay; any change shows at once.
+TEST_F(TextSpriteTest, SlotsShowTheTextAskedForNowAsTextoutCentreDoes)
+{
+    FONT *title_font = (FONT *)GameData[DATA_TITLE_FONT].dat, *item_font = (FONT *)GameData[DATA_ITEM_FONT].dat;
+    struct Ask { FONT *text_font; const char *text; int colour; };
+    const Ask asks[] = {{title_font, "Now Approaching Level 2", 15}, {title_font, "Now Approaching Level 2", 15},
+                        {title_font, "Now Approaching Level 3", 15}, {item_font, "Now Approaching Level 3", 15},
+                        {item_font, "Now Approaching Level 3", 1},   {item_font, "", 1},
+                        {font, "Time: 0:41.27   New record!", 1}};
+    BITMAP *quick = create_bitmap(640, 480), *plain = create_bitmap(640, 480);
+    for (const Ask &ask : asks) {
+        fill_pattern(quick);
+        fill_pattern(plain);
+        draw_text_slot_centre(2, quick, ask.text_font, ask.text, 320, 25, ask.colour);
+        textout_centre_ex(plain, ask.text_font, ask.text, 320, 25, ask.colour, -1);
+        EXPECT_EQ(differing_pixels(quick, plain), 0) << ask.text << " in colour " << ask.colour;
+    }
+    free_text_slots();
+    destroy_bitmap(quick);
+    destroy_bitmap(plain);
+}
