@@ -23,27 +23,42 @@ void save_screenshot(const char *prefix)
     write_pcx(name, back_buffer, palette);
 }
 
-// One run of equal bytes within a row.
+// The run still open at the end of a chunk: it goes on in the next chunk or plane of the same row.
 struct PcxRun { int value, count; };
 
-static void put_run(PACKFILE *file, const PcxRun &run)
+// A row is read and encoded this many pixels at a time, so any width goes through the same static buffers.
+enum { PCX_CHUNK = 1024 };
+static int chunk_pixels[PCX_CHUNK];
+static unsigned char chunk_values[PCX_CHUNK];
+// Each value of a chunk closes at most one run of at most two bytes (a lone high byte needs a count).
+static unsigned char encoded[2 * PCX_CHUNK];
+
+static unsigned char *put_run(unsigned char *out, int value, int count)
 {
     // A lone byte with both top bits set would read as a count, so it needs a run of one.
-    if (run.count > 1 || run.value >= PCX_RUN_FLAG)
-        pack_putc(PCX_RUN_FLAG + run.count, file);
-    pack_putc(run.value, file);
+    if (count > 1 || value >= PCX_RUN_FLAG)
+        *out++ = PCX_RUN_FLAG + count;
+    *out++ = value;
+    return out;
 }
 
-static void add_to_run(PACKFILE *file, PcxRun &run, int value)
+// Returns the end of what was written to out. The run lives in locals meanwhile: a store through a byte
+// pointer could alias it, so the compiler would reload it for every value.
+static unsigned char *encode_runs(const unsigned char *values, int count, PcxRun &run, unsigned char *out)
 {
-    if (run.count > 0 && value == run.value && run.count < PCX_LONGEST_RUN) {
-        run.count++;
-        return;
+    int value = run.value, length = run.count;
+    for (int i = 0; i < count; i++) {
+        if (values[i] == value && length > 0 && length < PCX_LONGEST_RUN) {
+            length++;
+            continue;
+        }
+        if (length > 0)
+            out = put_run(out, value, length);
+        value = values[i];
+        length = 1;
     }
-    if (run.count > 0)
-        put_run(file, run);
-    run.value = value;
-    run.count = 1;
+    run = {value, length};
+    return out;
 }
 
 // The header keeps a 16-colour palette scaled to 0..255 exactly.
@@ -82,6 +97,20 @@ static void write_header(PACKFILE *file, int w, int h, int planes, const RGB *pa
 // Above 8 bits a row is written as its red, then green, then blue components.
 static int (*const plane_components[3])(int depth, int colour) = {getr_depth, getg_depth, getb_depth};
 
+// `count` bytes of one plane of row y from column x on. An 8-bit memory bitmap is read in place; anything
+// else (deeper pixels, the screen) goes through getpixel, once for all three planes when a row is one chunk.
+static const unsigned char *plane_bytes(BITMAP *bitmap, int depth, int plane, int x, int y, int count)
+{
+    if (depth == 8 && is_memory_bitmap(bitmap))
+        return bitmap->line[y] + x;
+    if (plane == 0 || count < bitmap->w)
+        for (int i = 0; i < count; i++)
+            chunk_pixels[i] = getpixel(bitmap, x + i, y);
+    for (int i = 0; i < count; i++)
+        chunk_values[i] = depth == 8 ? chunk_pixels[i] : plane_components[plane](depth, chunk_pixels[i]);
+    return chunk_values;
+}
+
 int write_pcx(const char *filename, BITMAP *bitmap, const RGB *palette)
 {
     PALETTE current;
@@ -102,16 +131,14 @@ int write_pcx(const char *filename, BITMAP *bitmap, const RGB *palette)
     // Runs end with each row, but run on across the red, green and blue parts of one row.
     for (int y = 0; y < h; y++) {
         PcxRun run = {0, 0};
-        if (planes == 1) {
-            for (int x = 0; x < w; x++)
-                add_to_run(file, run, getpixel(bitmap, x, y));
-        } else {
-            for (int plane = 0; plane < 3; plane++)
-                for (int x = 0; x < w; x++)
-                    add_to_run(file, run, plane_components[plane](depth, getpixel(bitmap, x, y)));
-        }
+        for (int plane = 0; plane < planes; plane++)
+            for (int x = 0; x < w; x += PCX_CHUNK) {
+                const int count = w - x < PCX_CHUNK ? w - x : PCX_CHUNK;
+                const unsigned char *values = plane_bytes(bitmap, depth, plane, x, y, count);
+                pack_fwrite(encoded, encode_runs(values, count, run, encoded) - encoded, file);
+            }
         if (run.count > 0)
-            put_run(file, run);
+            pack_fwrite(encoded, put_run(encoded, run.value, run.count) - encoded, file);
     }
 
     if (planes == 1) {

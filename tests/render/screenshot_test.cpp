@@ -178,6 +178,67 @@ TEST_F(PcxTest, DeeperBitmapsGetThreePlanesWithRunsAcrossPlanesButNotRows)
     destroy_bitmap(high);
 }
 
+// The plain way: a row's bytes (planes one after another) gathered with getpixel, then cut greedily into runs.
+static Bytes reference_pixel_data(BITMAP *bitmap)
+{
+    const int depth = bitmap_color_depth(bitmap);
+    int (*const components[3])(int, int) = {getr_depth, getg_depth, getb_depth};
+    Bytes out;
+    for (int y = 0; y < bitmap->h; y++) {
+        std::vector<int> row;
+        for (int plane = 0; plane < (depth == 8 ? 1 : 3); plane++)
+            for (int x = 0; x < bitmap->w; x++)
+                row.push_back(depth == 8 ? getpixel(bitmap, x, y) : components[plane](depth, getpixel(bitmap, x, y)));
+        for (size_t i = 0; i < row.size();) {
+            size_t length = 1;
+            while (i + length < row.size() && row[i + length] == row[i] && length < 63)
+                length++;
+            if (length > 1 || row[i] >= 0xC0)
+                out.push_back(0xC0 + length);
+            out.push_back(row[i]);
+            i += length;
+        }
+    }
+    return out;
+}
+
+TEST_F(PcxTest, EveryWidthAndDepthEncodesAsThePlainGetpixelWay)
+{
+    // Runs of 1 to 150 equal pixels, many of them 0xC0 or above, starting at a different place on each row.
+    auto paint = [](BITMAP *bitmap) {
+        const int depth = bitmap_color_depth(bitmap);
+        for (int y = 0; y < bitmap->h; y++)
+            for (int x = 0, k = 7 * y; x < bitmap->w; k++)
+                for (int n = 1 + k * 29 % 150; n > 0 && x < bitmap->w; n--, x++) {
+                    const int v = k * 37 % 256;
+                    putpixel(bitmap, x, y, depth == 8 ? v : makecol_depth(depth, v, v ^ 0x5A, 255 - v));
+                }
+    };
+    struct Case { int depth, w, h; };
+    const Case cases[] = {
+        {8, 2501, 5},   // wider than one chunk of the row
+        {8, 641, 9},
+        {8, 1, 3},
+        {32, 2049, 3},
+        {24, 333, 4},
+        {16, 64, 2},
+    };
+    for (const Case &c : cases) {
+        BITMAP *bitmap = create_bitmap_ex(c.depth, c.w, c.h);
+        paint(bitmap);
+        EXPECT_EQ(pixel_data(bitmap), reference_pixel_data(bitmap)) << c.depth << "-bit, " << c.w << " x " << c.h;
+        destroy_bitmap(bitmap);
+    }
+
+    // A sub-bitmap's rows start inside its parent's.
+    BITMAP *parent = create_bitmap(700, 6);
+    paint(parent);
+    BITMAP *window = create_sub_bitmap(parent, 33, 1, 601, 4);
+    EXPECT_EQ(pixel_data(window), reference_pixel_data(window)) << "sub-bitmap";
+    destroy_bitmap(window);
+    destroy_bitmap(parent);
+}
+
 TEST_F(PcxTest, ImageMagickReadsBothKindsBack)
 {
     BITMAP *bitmap = create_bitmap(640, 480);
