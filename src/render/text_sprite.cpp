@@ -1,11 +1,11 @@
-// text_sprite.cpp -- texts drawn once into RLE sprites.
+// text_sprite.cpp -- texts drawn once into sprites.
 #include "render/text_sprite.h"
 
 #include "shell/program.h"
 
 #include <cstring>
 
-RLE_SPRITE *make_text_sprite(FONT *text_font, const char *text, int colour)
+PieceSprite *make_text_sprite(FONT *text_font, const char *text, int colour)
 {
     const int length = text_length(text_font, text);
     BITMAP *canvas = create_bitmap_ex(8, length > 0 ? length : 1, text_height(text_font));
@@ -13,34 +13,32 @@ RLE_SPRITE *make_text_sprite(FONT *text_font, const char *text, int colour)
         fatal_error("Couldn't allocate text sprite");
     clear_to_color(canvas, bitmap_mask_color(canvas));
     textout_ex(canvas, text_font, text, 0, 0, colour, -1);
-    RLE_SPRITE *sprite = get_rle_sprite(canvas);
+    PieceSprite *sprite = make_piece_sprite(canvas);
     destroy_bitmap(canvas);
-    if (!sprite)
-        fatal_error("Couldn't allocate text sprite");
     return sprite;
 }
 
-void draw_text_sprite(BITMAP *target, const RLE_SPRITE *sprite, int x, int y)
+void draw_text_sprite(BITMAP *target, const PieceSprite *sprite, int x, int y)
 {
-    draw_rle_sprite(target, sprite, x, y);
+    draw_piece_sprite(target, sprite, x, y);
 }
 
 // textout_centre_ex starts at x less half the text's length, rounded as integer division does.
-void draw_text_sprite_centre(BITMAP *target, const RLE_SPRITE *sprite, int x, int y)
+void draw_text_sprite_centre(BITMAP *target, const PieceSprite *sprite, int x, int y)
 {
-    draw_rle_sprite(target, sprite, x - sprite->w / 2, y);
+    draw_piece_sprite(target, sprite, x - sprite->w / 2, y);
 }
 
-void draw_text_sprite_right(BITMAP *target, const RLE_SPRITE *sprite, int x, int y)
+void draw_text_sprite_right(BITMAP *target, const PieceSprite *sprite, int x, int y)
 {
-    draw_rle_sprite(target, sprite, x - sprite->w, y);
+    draw_piece_sprite(target, sprite, x - sprite->w, y);
 }
 
 struct TextSlot {
     FONT *text_font;
     int colour;
     char text[TEXT_SLOT_LENGTH];
-    RLE_SPRITE *sprite;
+    PieceSprite *sprite;
 };
 
 static TextSlot text_slots[TEXT_SLOT_COUNT];
@@ -54,7 +52,7 @@ void draw_text_slot_centre(int slot, BITMAP *target, FONT *text_font, const char
     TextSlot &kept = text_slots[slot];
     if (!kept.sprite || kept.text_font != text_font || kept.colour != colour || strcmp(kept.text, text) != 0) {
         if (kept.sprite)
-            destroy_rle_sprite(kept.sprite);
+            destroy_piece_sprite(kept.sprite);
         kept.sprite = make_text_sprite(text_font, text, colour);
         kept.text_font = text_font;
         kept.colour = colour;
@@ -66,8 +64,7 @@ void draw_text_slot_centre(int slot, BITMAP *target, FONT *text_font, const char
 void free_text_slots()
 {
     for (TextSlot &kept : text_slots) {
-        if (kept.sprite)
-            destroy_rle_sprite(kept.sprite);
+        destroy_piece_sprite(kept.sprite);
         kept = TextSlot{};
     }
 }

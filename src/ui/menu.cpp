@@ -34,15 +34,15 @@ int move_selection(int selection, int scancode, int count)
     return selection;
 }
 
-// A menu's texts and marker stand still while it is open: they are drawn once into RLE sprites when it
+// A menu's texts and marker stand still while it is open: they are drawn once into sprites when it
 // opens and released when it returns.
 struct MenuSprites {
-    RLE_SPRITE *title;
-    RLE_SPRITE **items;
-    RLE_SPRITE *marker, *flipped_marker;
+    PieceSprite *title;
+    PieceSprite **items;
+    PieceSprite *marker, *flipped_marker;
 };
 
-static RLE_SPRITE *marker_sprite(BITMAP *marker, bool flipped)
+static PieceSprite *marker_sprite(BITMAP *marker, bool flipped)
 {
     BITMAP *canvas = create_bitmap_ex(8, marker->w, marker->h);
     if (!canvas)
@@ -52,10 +52,8 @@ static RLE_SPRITE *marker_sprite(BITMAP *marker, bool flipped)
         draw_sprite_h_flip(canvas, marker, 0, 0);
     else
         draw_sprite(canvas, marker, 0, 0);
-    RLE_SPRITE *sprite = get_rle_sprite(canvas);
+    PieceSprite *sprite = make_piece_sprite(canvas);
     destroy_bitmap(canvas);
-    if (!sprite)
-        fatal_error("Couldn't allocate menu marker");
     return sprite;
 }
 
@@ -65,7 +63,7 @@ static MenuSprites make_menu_sprites(FONT *title_font, const char *title, int it
     const int white = makecol(255, 255, 255);
     MenuSprites sprites;
     sprites.title = make_text_sprite(title_font, title, white);
-    sprites.items = (RLE_SPRITE **)malloc(sizeof(RLE_SPRITE *) * (item_count > 0 ? item_count : 1));
+    sprites.items = (PieceSprite **)malloc(sizeof(PieceSprite *) * (item_count > 0 ? item_count : 1));
     if (!sprites.items)
         fatal_error("Couldn't allocate menu texts");
     for (int i = 0; i < item_count; i++)
@@ -78,12 +76,12 @@ static MenuSprites make_menu_sprites(FONT *title_font, const char *title, int it
 
 static void release_menu_sprites(MenuSprites *sprites, int item_count)
 {
-    destroy_rle_sprite(sprites->title);
+    destroy_piece_sprite(sprites->title);
     for (int i = 0; i < item_count; i++)
-        destroy_rle_sprite(sprites->items[i]);
+        destroy_piece_sprite(sprites->items[i]);
     free(sprites->items);
-    destroy_rle_sprite(sprites->marker);
-    destroy_rle_sprite(sprites->flipped_marker);
+    destroy_piece_sprite(sprites->marker);
+    destroy_piece_sprite(sprites->flipped_marker);
 }
 
 static void draw_menu_frame(Backdrop backdrop, FONT *title_font, int item_count, FONT *item_font,
@@ -102,8 +100,8 @@ static void draw_menu_frame(Backdrop backdrop, FONT *title_font, int item_count,
 
     const int length = text_length(item_font, items[selection]);
     const int marker_y = h / 6 + title_height + selection * (item_height + 5) - 8;
-    draw_rle_sprite(back_buffer, sprites->marker, w / 2 - length / 2 - 64, marker_y);
-    draw_rle_sprite(back_buffer, sprites->flipped_marker, w / 2 + length / 2 + 32, marker_y);
+    draw_piece_sprite(back_buffer, sprites->marker, w / 2 - length / 2 - 64, marker_y);
+    draw_piece_sprite(back_buffer, sprites->flipped_marker, w / 2 + length / 2 + 32, marker_y);
     blit(back_buffer, screen, 0, 0, 0, 0, w, h);
 }
 

@@ -9,26 +9,23 @@
 #include "fx/stars.h"
 #include "render/text_sprite.h"
 
-// The title picture is mostly see-through: as an RLE sprite its empty runs cost nothing. Made again only
+// The title picture is mostly see-through: as a piece sprite its empty pieces cost nothing. Made again only
 // when the picture changes; whoever frees the picture calls release_title_sprite first.
 static BITMAP *title_source = nullptr;
-static RLE_SPRITE *title_sprite = nullptr;
+static PieceSprite *title_sprite = nullptr;
 
 void release_title_sprite()
 {
-    if (title_sprite)
-        destroy_rle_sprite(title_sprite);
+    destroy_piece_sprite(title_sprite);
     title_sprite = nullptr;
     title_source = nullptr;
 }
 
-static RLE_SPRITE *title_picture_sprite(BITMAP *picture)
+static PieceSprite *title_picture_sprite(BITMAP *picture)
 {
     if (picture != title_source) {
         release_title_sprite();
-        title_sprite = get_rle_sprite(picture);
-        if (!title_sprite)
-            fatal_error("Couldn't allocate title picture");
+        title_sprite = make_piece_sprite(picture);
         title_source = picture;
     }
     return title_sprite;
@@ -37,23 +34,21 @@ static RLE_SPRITE *title_picture_sprite(BITMAP *picture)
 void draw_title_picture(BITMAP *target)
 {
     BITMAP *picture = (BITMAP *)GameData[DATA_TITLE].dat;
-    draw_rle_sprite(target, title_picture_sprite(picture), target->w / 2 - picture->w / 2,
+    draw_piece_sprite(target, title_picture_sprite(picture), target->w / 2 - picture->w / 2,
                     target->h / 2 - picture->h / 2);
 }
 
 // The two lines under the picture never change: drawn once into sprites, kept for the program's life.
 static const int BACKDROP_TEXT = 15;
 static FONT *backdrop_lines_font = nullptr;
-static RLE_SPRITE *version_sprite = nullptr, *maker_sprite = nullptr;
+static PieceSprite *version_sprite = nullptr, *maker_sprite = nullptr;
 
 static void prepare_backdrop_lines()
 {
     if (backdrop_lines_font == font)
         return;
-    if (version_sprite) {
-        destroy_rle_sprite(version_sprite);
-        destroy_rle_sprite(maker_sprite);
-    }
+    destroy_piece_sprite(version_sprite);
+    destroy_piece_sprite(maker_sprite);
     version_sprite = make_text_sprite(font, VERSION_TEXT, BACKDROP_TEXT);
     maker_sprite = make_text_sprite(font, MAKER_LINE, BACKDROP_TEXT);
     backdrop_lines_font = font;

@@ -35,7 +35,7 @@ TEST_F(TextSpriteTest, SpritesDrawPixelForPixelAsTextoutInEveryAlignmentAndClipp
     for (FONT *text_font : fonts)
         for (const char *text : texts)
             for (int colour : colours) {
-                RLE_SPRITE *sprite = make_text_sprite(text_font, text, colour);
+                PieceSprite *sprite = make_text_sprite(text_font, text, colour);
                 fill_pattern(quick);
                 fill_pattern(plain);
                 for (const auto &place : places) {
@@ -57,7 +57,7 @@ TEST_F(TextSpriteTest, SpritesDrawPixelForPixelAsTextoutInEveryAlignmentAndClipp
                     textout_right_ex(plain, text_font, text, place[0], place[1], colour, -1);
                 }
                 EXPECT_EQ(differing_pixels(quick, plain), 0) << "right: " << text << " in colour " << colour;
-                destroy_rle_sprite(sprite);
+                destroy_piece_sprite(sprite);
             }
     destroy_bitmap(quick);
     destroy_bitmap(plain);
