@@ -4,14 +4,7 @@
 #include <utility>
 
 #include "level/tile_anim.h"
-
-// A background with every colour in it, so a pixel a form wrongly leaves out or puts in shows.
-static void fill_pattern(BITMAP *bitmap)
-{
-    for (int y = 0; y < bitmap->h; y++)
-        for (int x = 0; x < bitmap->w; x++)
-            putpixel(bitmap, x, y, (x * 7 + y * 13) % 256);
-}
+#include "render/pattern.h"
 
 // Every tile at a whole position, clipped at each edge of a 160 x 120 target, wholly outside it, and
 // the same again inside a smaller clipping rectangle.

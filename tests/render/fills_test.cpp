@@ -3,22 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "render/fills.h"
-
-// A background with every colour in it, so a pixel wrongly left out or put in shows.
-static void fill_pattern(BITMAP *bitmap)
-{
-    for (int y = 0; y < bitmap->h; y++)
-        for (int x = 0; x < bitmap->w; x++)
-            bitmap->line[y][x] = (unsigned char)((x * 7 + y * 13) % 256);
-}
-
-static int differing_pixels(BITMAP *a, BITMAP *b)
-{
-    int differing = 0;
-    for (int y = 0; y < a->h; y++)
-        differing += memcmp(a->line[y], b->line[y], a->w) != 0;
-    return differing;
-}
+#include "render/pattern.h"
 
 // Every radius the table holds and a few past it, whole, cut at each edge, wholly outside, inside the
 // full clipping rectangle and a smaller one.
@@ -38,7 +23,7 @@ TEST(Fills, CirclesDrawPixelForPixelAsCirclefillAtEveryRadiusAndEveryEdge)
                 fill_circle(quick, place[0], place[1], radius, 200 + radius);
                 circlefill(plain, place[0], place[1], radius, 200 + radius);
             }
-            ASSERT_EQ(differing_pixels(quick, plain), 0) << "radius " << radius << ", clip " << clip[0];
+            ASSERT_EQ(differing_rows(quick, plain), 0) << "radius " << radius << ", clip " << clip[0];
         }
     destroy_bitmap(quick);
     destroy_bitmap(plain);
@@ -63,7 +48,7 @@ TEST(Fills, RectanglesDrawPixelForPixelAsRectfill)
             fill_rect(quick, r[0], r[1], r[2], r[3], colour);
             rectfill(plain, r[0], r[1], r[2], r[3], colour++);
         }
-        ASSERT_EQ(differing_pixels(quick, plain), 0) << "clip " << clip[0];
+        ASSERT_EQ(differing_rows(quick, plain), 0) << "clip " << clip[0];
     }
     destroy_bitmap(quick);
     destroy_bitmap(plain);

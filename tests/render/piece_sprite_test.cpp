@@ -5,21 +5,7 @@
 #include <cstring>
 
 #include "render/piece_sprite.h"
-
-static void fill_pattern(BITMAP *bitmap)
-{
-    for (int y = 0; y < bitmap->h; y++)
-        for (int x = 0; x < bitmap->w; x++)
-            bitmap->line[y][x] = (unsigned char)((x * 7 + y * 13) % 256);
-}
-
-static int differing_rows(BITMAP *a, BITMAP *b)
-{
-    int differing = 0;
-    for (int y = 0; y < a->h; y++)
-        differing += memcmp(a->line[y], b->line[y], a->w) != 0;
-    return differing;
-}
+#include "render/pattern.h"
 
 // Widths around the piece size, so the last piece of a row overlaps the one before it; see-through
 // pixels scattered, whole see-through rows and pieces, an opaque last column. Placed wholly inside

@@ -3,23 +3,7 @@
 
 #include "render/text_sprite.h"
 #include "ui/title.h"
-
-// A background with every colour in it, so a pixel the sprite wrongly leaves out or puts in shows.
-static void fill_pattern(BITMAP *bitmap)
-{
-    for (int y = 0; y < bitmap->h; y++)
-        for (int x = 0; x < bitmap->w; x++)
-            putpixel(bitmap, x, y, (x * 7 + y * 13) % 256);
-}
-
-static int differing_pixels(BITMAP *a, BITMAP *b)
-{
-    int differing = 0;
-    for (int y = 0; y < a->h; y++)
-        for (int x = 0; x < a->w; x++)
-            differing += getpixel(a, x, y) != getpixel(b, x, y);
-    return differing;
-}
+#include "render/pattern.h"
 
 using TextSpriteTest = GameFolderTest;
 
@@ -42,21 +26,21 @@ TEST_F(TextSpriteTest, SpritesDrawPixelForPixelAsTextoutInEveryAlignmentAndClipp
                     draw_text_sprite(quick, sprite, place[0], place[1]);
                     textout_ex(plain, text_font, text, place[0], place[1], colour, -1);
                 }
-                EXPECT_EQ(differing_pixels(quick, plain), 0) << "left: " << text << " in colour " << colour;
+                EXPECT_EQ(differing_rows(quick, plain), 0) << "left: " << text << " in colour " << colour;
                 fill_pattern(quick);
                 fill_pattern(plain);
                 for (const auto &place : places) {
                     draw_text_sprite_centre(quick, sprite, place[0], place[1]);
                     textout_centre_ex(plain, text_font, text, place[0], place[1], colour, -1);
                 }
-                EXPECT_EQ(differing_pixels(quick, plain), 0) << "centre: " << text << " in colour " << colour;
+                EXPECT_EQ(differing_rows(quick, plain), 0) << "centre: " << text << " in colour " << colour;
                 fill_pattern(quick);
                 fill_pattern(plain);
                 for (const auto &place : places) {
                     draw_text_sprite_right(quick, sprite, place[0], place[1]);
                     textout_right_ex(plain, text_font, text, place[0], place[1], colour, -1);
                 }
-                EXPECT_EQ(differing_pixels(quick, plain), 0) << "right: " << text << " in colour " << colour;
+                EXPECT_EQ(differing_rows(quick, plain), 0) << "right: " << text << " in colour " << colour;
                 destroy_piece_sprite(sprite);
             }
     destroy_bitmap(quick);
@@ -78,7 +62,7 @@ TEST_F(TextSpriteTest, SlotsShowTheTextAskedForNowAsTextoutCentreDoes)
         fill_pattern(plain);
         draw_text_slot_centre(2, quick, ask.text_font, ask.text, 320, 25, ask.colour);
         textout_centre_ex(plain, ask.text_font, ask.text, 320, 25, ask.colour, -1);
-        EXPECT_EQ(differing_pixels(quick, plain), 0) << ask.text << " in colour " << ask.colour;
+        EXPECT_EQ(differing_rows(quick, plain), 0) << ask.text << " in colour " << ask.colour;
     }
     free_text_slots();
     destroy_bitmap(quick);
