@@ -1,4 +1,4 @@
-// Texts drawn once into RLE sprites draw exactly what textout draws, in the shipped fonts and the library's.
+// Texts drawn once into sprites draw exactly what textout draws, in the shipped fonts and the library's.
 #include "game/play_fixture.h"
 
 #include "render/text_sprite.h"

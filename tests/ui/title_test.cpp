@@ -200,7 +200,7 @@ TEST_F(Intro, ZoomGrowsFromTheCentreAndNeverFillsTheScreenThenTheWipeSlidesThePi
     EXPECT_EQ(rows_of(INTRO_COLOUR, 320), 480 - band - 1);
 }
 
-// The backdrop draws its picture as a prepared run-length sprite: the same pixels as draw_sprite, for
+// The backdrop draws its picture as a prepared piece sprite: the same pixels as draw_sprite, for
 // the shipped title picture, the small one above and a mostly see-through noise picture, each drawn
 // after another so the prepared form must follow the picture.
 TEST_F(Title, BackdropPictureIsPixelForPixelTheSpriteOfThePlainCall)
