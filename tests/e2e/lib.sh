@@ -51,10 +51,32 @@ start_game() {   # starts ./vorlake in $WORK; returns once its window exists
 
 game_running() { [ -n "$GAME_PID" ] && kill -0 "$GAME_PID" 2>/dev/null; }
 
-# Skips the intro with a key the menus ignore, and gives the main menu time to come up.
+# What the game shows, taken from the display: its 640 x 480 window (full screen, the window is
+# centred in a screen-sized one).
+game_picture() {   # game_picture FILE
+  local at
+  at=$(xwininfo -root -tree | awk '/ 640x480\+/ { print $NF; exit }')
+  [ -n "$at" ] && import -window root -crop "640x480$at" +repage "$1" 2>/dev/null
+}
+# Pure white pixels (the menus' texts) in the middle of a picture.
+white_pixels() {   # white_pixels FILE
+  local n
+  n=$(convert "$1" -crop 640x300+0+40 -fill black +opaque white -fill white -opaque white \
+      -format '%[fx:int(mean*w*h+0.5)]' info: 2>/dev/null)
+  echo "${n:-0}"
+}
+
+# Skips the intro with a key the menus ignore until the main menu's white texts are on the display (the
+# intro shows none; a busy machine may take seconds to load and warm up), then gives it a moment.
 reach_main_menu() {
   local i
-  for i in $(seq 1 8); do xdotool key x; sleep 0.25; done
+  for i in $(seq 1 60); do
+    xdotool key x; sleep 0.25
+    game_running || break
+    if [ "$i" -ge 4 ] && game_picture "$WORK/menu_probe.png" &&
+       [ "$(white_pixels "$WORK/menu_probe.png")" -gt 1000 ]; then break; fi
+  done
+  rm -f "$WORK/menu_probe.png"
   sleep 0.5
 }
 

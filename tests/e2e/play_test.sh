@@ -4,20 +4,6 @@
 # a new game leaves in the settings; all of it with no gamepad present.
 source "$(dirname "$0")/lib.sh" "$@"
 
-# What the game shows, taken from the display: its 640 x 480 window (full screen, the window is
-# centred in a screen-sized one).
-game_picture() {   # game_picture FILE
-  local at
-  at=$(xwininfo -root -tree | awk '/ 640x480\+/ { print $NF; exit }')
-  [ -n "$at" ] && import -window root -crop "640x480$at" +repage "$1" 2>/dev/null
-}
-# Pure white pixels (the menus' texts) in the middle of a picture.
-white_pixels() {   # white_pixels FILE
-  local n
-  n=$(convert "$1" -crop 640x300+0+40 -fill black +opaque white -fill white -opaque white \
-      -format '%[fx:int(mean*w*h+0.5)]' info: 2>/dev/null)
-  echo "${n:-0}"
-}
 pixel_rgb() {   # pixel_rgb FILE X Y
   local p="p{$2,$3}"
   convert "$1" -format "%[fx:int(255*$p.r+0.5)],%[fx:int(255*$p.g+0.5)],%[fx:int(255*$p.b+0.5)]" info: 2>/dev/null

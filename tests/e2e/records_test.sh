@@ -3,12 +3,7 @@
 # once, so they survive the program being killed right after; the next run's High Score screen lists it.
 source "$(dirname "$0")/lib.sh" "$@"
 
-# What the game shows, taken from the display (full screen, the 640 x 480 picture in a larger window).
-game_picture() {   # game_picture FILE
-  local at
-  at=$(xwininfo -root -tree | awk '/ 640x480\+/ { print $NF; exit }')
-  [ -n "$at" ] && import -window root -crop "640x480$at" +repage "$1" 2>/dev/null
-}
+# Lit pixels in a part of the game's picture (game_picture in lib.sh takes it from the display).
 lit_pixels() {     # lit_pixels FILE WxH+X+Y: pixels that are not black in that part of the picture
   local n
   n=$(convert "$1" -crop "$2" +repage -fill white +opaque black \
