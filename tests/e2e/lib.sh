@@ -38,6 +38,7 @@ check() {   # check "description" command...
 }
 
 start_game() {   # starts ./vorlake in $WORK; returns once its window exists
+  wait_window_gone
   PATH="$WORK/bin:$PATH" ./vorlake > "$WORK/game.out" 2>&1 &
   GAME_PID=$!
   local i
@@ -100,9 +101,23 @@ wait_exit() {   # wait_exit SECONDS: sets EXIT_STATUS, or leaves it empty if the
   done
 }
 
+# A game window still on the display after its process ended, and shown as the next game's picture, would
+# let the next script step run before that game is up.
+wait_window_gone() {
+  local i
+  for i in $(seq 1 50); do
+    xdotool search --name "^Vorlake" > /dev/null 2>&1 || return 0
+    sleep 0.1
+  done
+}
+
 stop_game() {
-  if game_running; then kill "$GAME_PID" 2>/dev/null; sleep 0.3; kill -9 "$GAME_PID" 2>/dev/null; fi
+  if game_running; then
+    kill "$GAME_PID" 2>/dev/null; sleep 0.3; kill -9 "$GAME_PID" 2>/dev/null
+    wait "$GAME_PID" 2>/dev/null
+  fi
   GAME_PID=""
+  wait_window_gone
 }
 
 setting() {   # setting SECTION KEY: the value in $WORK/vorlake.ini, empty when absent
