@@ -18,6 +18,7 @@ expect_refused() {   # expect_refused DESCRIPTION
   rm -f xmessage.log
   start_game
   wait_exit 15
+  wait_message
   check "$1: status 1" [ "$EXIT_STATUS" = 1 ]
   check "$1: the datafile message" [ "$(messages)" = "$DATAFILE_MESSAGE" ]
 }
@@ -102,6 +103,7 @@ quit_unwritable() {   # quit_unwritable FOLDER DESCRIPTION: the game runs in FOL
   press F4 F4 F4   # no effect on the file: the settings go out only at the quit
   press Escape Return
   wait_exit 15
+  wait_message
   check "$what: quit with status 0" [ "$EXIT_STATUS" = 0 ]
   check "$what: the player is told" [ "$(messages)" = "$SAVE_MESSAGE" ]
   check "$what: vorlake.ini is unchanged" cmp -s "$folder/vorlake.ini" known.ini

@@ -146,6 +146,16 @@ count_entry() {   # count_entry FILE INDEX WxH+X+Y
 
 messages() { cat "$WORK/xmessage.log" 2>/dev/null; }
 
+# The library shows a message by running xmessage and waiting for it; when that wait is cut short the box
+# (and the stand-in's log) can come a moment after the program has ended. For checks that expect one.
+wait_message() {   # up to 3 s for the first message box
+  local i
+  for i in $(seq 1 30); do
+    [ -s "$WORK/xmessage.log" ] && return 0
+    sleep 0.1
+  done
+}
+
 finish() {   # ends the script: 0 when every check passed
   stop_game
   if [ "$FAILURES" -eq 0 ]; then echo "all checks passed"; exit 0; fi

@@ -17,6 +17,7 @@ mv data.dat data.saved
 start_game
 wait_exit 15
 check "no data.dat ends with status 1" [ "$EXIT_STATUS" = 1 ]
+wait_message
 check "no data.dat shows the datafile message" [ "$(messages)" = "Error loading datafile!" ]
 
 # A data file packed with another password is refused the same way.
@@ -26,6 +27,7 @@ check "a data file with another password was packed" [ -s data.dat ]
 start_game
 wait_exit 15
 check "wrong password ends with status 1" [ "$EXIT_STATUS" = 1 ]
+wait_message
 check "wrong password shows the datafile message" [ "$(messages)" = "Error loading datafile!" ]
 mv data.saved data.dat
 rm -f xmessage.log vorlake.ini
