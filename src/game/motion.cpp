@@ -191,19 +191,23 @@ static int fast_contact_cause(bool left_foot_down, bool right_foot_down)
     return left_foot_down && right_foot_down ? CAUSE_DRIFTING : CAUSE_HIT_ROCK;
 }
 
+// Rock under the ship's left (x 0) or right (x SHIP_WIDTH - 1) foot, in the bottom row of its area.
+static bool foot_down(int x)
+{
+    return getpixel(ship_area_bitmap, x, SHIP_HEIGHT - 1) != 0;
+}
+
 static void check_contact()
 {
     bool touches = masks_overlap(MASK_SHIP, 0, 0, MASK_AREA, 0, 0);
     bool slow = ship_vy > LANDING_SINK && ship_vy <= 0 && ship_vx > -LANDING_DRIFT && ship_vx < LANDING_DRIFT;
-    bool left_foot_down = getpixel(ship_area_bitmap, 0, SHIP_HEIGHT - 1) != 0;
-    bool right_foot_down = getpixel(ship_area_bitmap, SHIP_WIDTH - 1, SHIP_HEIGHT - 1) != 0;
     if (!slow) {
         if (touches)
-            destroy_ship(fast_contact_cause(left_foot_down, right_foot_down));
+            destroy_ship(fast_contact_cause(foot_down(0), foot_down(SHIP_WIDTH - 1)));
     } else if (landed) {
         check_pad();
     } else if (touches) {
-        if (left_foot_down && right_foot_down)
+        if (foot_down(0) && foot_down(SHIP_WIDTH - 1))
             touch_down();
         else
             destroy_ship(CAUSE_NOT_ON_BOTH_FEET);

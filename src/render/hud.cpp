@@ -108,11 +108,11 @@ static FONT *data_font(int entry)
     return (FONT *)GameData[entry].dat;
 }
 
-// After the last level file the announcement names no level that does not exist; the line under it
-// names the cave to come, or the one just flown.
 // The level-complete screen's lines stand still for as long as it shows: each keeps its drawn sprite.
 enum { SLOT_HEADLINE, SLOT_CAVE_NAME, SLOT_PROMPT, SLOT_TIME, SLOT_CRASHES, SLOT_CAMPAIGN };
 
+// After the last level file the announcement names no level that does not exist; the line under it
+// names the cave to come, or the one just flown.
 void draw_level_complete_screen()
 {
     BITMAP *bmp = back_buffer;
