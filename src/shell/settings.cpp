@@ -102,8 +102,9 @@ static std::string settings_path;
 
 // Bytes a settings file never holds: the library's reader loops for ever on some broken UTF-8 sequences, and
 // a control character inside a section name makes it write a second section that hides the first.
-static bool is_settings_text(const unsigned char *text, long size)
+bool settings_text_is_sound(const char *chars, long size)
 {
+    const unsigned char *text = (const unsigned char *)chars;
     long i = 0;
     while (i < size) {
         unsigned char c = text[i];
@@ -129,11 +130,6 @@ static bool is_settings_text(const unsigned char *text, long size)
         i += length;
     }
     return true;
-}
-
-bool settings_text_is_sound(const char *text, long size)
-{
-    return is_settings_text((const unsigned char *)text, size);
 }
 
 static bool read_whole_file(const char *path, std::string &contents)
