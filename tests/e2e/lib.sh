@@ -37,17 +37,30 @@ check() {   # check "description" command...
   if "$@"; then pass "$what"; else fail "$what"; fi
 }
 
+# Now and then (seen only with the sanitizer build on a busy machine) the game cannot reach the virtual
+# display at all and ends with the mode message on stdout. That is the test rig, not what a script checks:
+# such a start is made again, at most twice, and said so in the output.
+display_refused() { grep -qF 'no suitable GFX driver' "$WORK/game.out" 2>/dev/null; }
+
 start_game() {   # starts ./vorlake in $WORK; returns once its window exists
-  wait_window_gone
-  PATH="$WORK/bin:$PATH" ./vorlake > "$WORK/game.out" 2>&1 &
-  GAME_PID=$!
-  local i
-  for i in $(seq 1 100); do
-    if xdotool search --name "^Vorlake" > /dev/null 2>&1; then return 0; fi
-    if ! kill -0 "$GAME_PID" 2>/dev/null; then return 0; fi
-    sleep 0.1
+  local attempt i
+  for attempt in 1 2 3; do
+    wait_window_gone
+    PATH="$WORK/bin:$PATH" ./vorlake > "$WORK/game.out" 2>&1 &
+    GAME_PID=$!
+    for i in $(seq 1 100); do
+      if xdotool search --name "^Vorlake" > /dev/null 2>&1; then return 0; fi
+      if ! kill -0 "$GAME_PID" 2>/dev/null; then break; fi
+      sleep 0.1
+    done
+    game_running && break
+    if ! display_refused || [ "$attempt" = 3 ]; then return 0; fi
+    echo "note: the display refused the game (start $attempt); starting it again"
+    wait "$GAME_PID" 2>/dev/null
+    sleep 1
   done
-  fail "no game window appeared"
+  game_running && fail "no game window appeared"
+  return 0
 }
 
 game_running() { [ -n "$GAME_PID" ] && kill -0 "$GAME_PID" 2>/dev/null; }
