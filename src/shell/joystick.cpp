@@ -65,7 +65,7 @@ void read_pad_mapping()
 void write_pad_mapping()
 {
     for (const PadSetting &setting : pad_settings)
-        set_config_int("joystick", setting.name, pad_mapping.*setting.field);
+        store_setting("joystick", setting.name, pad_mapping.*setting.field);
 }
 
 static bool is_down(unsigned buttons, int button)

@@ -7,8 +7,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "game/records.h"
 #include "shell/clock.h"
@@ -45,6 +49,10 @@ static int read_flag(const char *section, const char *name, int default_value)
 
 // Counts stay far enough below INT_MAX that the game's own additions cannot overflow.
 enum { MAX_STORED_COUNT = 1000000000 };
+
+enum { MAX_KEPT_COPIES = 999 };
+// A save's new file is named PATH.saving-XXXXXX until it is renamed over PATH.
+static const char SAVING_SUFFIX[] = ".saving-";
 
 void read_saved_game()
 {
@@ -86,50 +94,108 @@ void free_key_bindings(KeyBindings *bindings)
 
 void write_quit_settings()
 {
-    set_config_int("sound", "sound_on", sound_on);
-    set_config_int("sound", "music_on", music_on);
-    set_config_int("sound", "sound_vol", (int)sound_vol);
-    set_config_int("sound", "music_vol", (int)music_vol);
-    set_config_int("etc", "x", saved_crash_count);
-    set_config_int("etc", "l", saved_level);
-    set_config_int("etc", "d", saved_difficulty);
+    store_setting("sound", "sound_on", sound_on);
+    store_setting("sound", "music_on", music_on);
+    store_setting("sound", "sound_vol", (int)sound_vol);
+    store_setting("sound", "music_vol", (int)music_vol);
+    store_setting("etc", "x", saved_crash_count);
+    store_setting("etc", "l", saved_level);
+    store_setting("etc", "d", saved_difficulty);
     write_pad_mapping();
 }
 
 // The file the settings came from and go back to, empty until open_settings. The library never writes it
 // itself (it only holds a copy of the text): its writer rewrites the file in place, and a full disk cuts it.
 static std::string settings_path;
+// False when the file exists but could not be read: it is then never saved over.
+static bool settings_writable = true;
 
-// Bytes a settings file never holds: the library's reader loops for ever on some broken UTF-8 sequences, and
-// a control character inside a section name makes it write a second section that hides the first.
-bool settings_text_is_sound(const char *chars, long size)
+// The settings as the file holds them, kept beside the library's copy so that the whole text is written out
+// in one pass: the library finds a key by walking all of them, which made a save of many keys quadratic.
+// Sections and keys match without regard to case, as the library matches them; the first of a repeated key
+// is the one both read.
+struct SettingsSection {
+    std::string name;   // without brackets; empty for the keys before any section
+    std::vector<std::pair<std::string, std::string>> entries;
+    std::unordered_map<std::string, size_t> entry_index;   // by lower-case name
+};
+static std::vector<SettingsSection> settings_sections;
+static std::unordered_map<std::string, size_t> section_index;   // by lower-case name
+
+static std::string lower_case(const std::string &text)
 {
-    const unsigned char *text = (const unsigned char *)chars;
-    long i = 0;
-    while (i < size) {
-        unsigned char c = text[i];
-        if (c < 0x80) {
-            if ((c < 0x20 && c != '\t' && c != '\r' && c != '\n') || c == 0x7F)
-                return false;
-            i++;
+    std::string lower = text;
+    for (char &c : lower)
+        if (c >= 'A' && c <= 'Z')
+            c = (char)(c - 'A' + 'a');
+    return lower;
+}
+
+static SettingsSection &settings_section(const std::string &name)
+{
+    if (settings_sections.empty() && !name.empty())
+        settings_section("");   // the nameless section's keys come first in the file, before any heading
+    auto [place, added] = section_index.try_emplace(lower_case(name), settings_sections.size());
+    if (added)
+        settings_sections.push_back(SettingsSection{name, {}, {}});
+    return settings_sections[place->second];
+}
+
+// Adds the key, or with replace changes a key already there.
+static void put_setting(SettingsSection &section, const std::string &name, const std::string &value, bool replace)
+{
+    auto [place, added] = section.entry_index.try_emplace(lower_case(name), section.entries.size());
+    if (added)
+        section.entries.emplace_back(name, value);
+    else if (replace)
+        section.entries[place->second].second = value;
+}
+
+static std::string trimmed(const char *from, const char *to)
+{
+    while (from < to && (*from == ' ' || *from == '\t' || *from == '\r'))
+        from++;
+    while (to > from && (to[-1] == ' ' || to[-1] == '\t' || to[-1] == '\r'))
+        to--;
+    return std::string(from, to);
+}
+
+// Comments and blank lines go; a line without "=" is a key with an empty value.
+void use_settings_text(const char *text, long size)
+{
+    settings_sections.clear();
+    section_index.clear();
+    SettingsSection *section = &settings_section("");
+    const char *end = text + size;
+    for (const char *line = text; line < end;) {
+        const char *line_end = (const char *)memchr(line, '\n', end - line);
+        if (!line_end)
+            line_end = end;
+        std::string content = trimmed(line, line_end);
+        line = line_end + 1;
+        if (content.empty() || content[0] == '#')
+            continue;
+        if (content[0] == '[') {
+            size_t close = content.find(']');
+            section = &settings_section(content.substr(1, close == std::string::npos ? std::string::npos : close - 1));
             continue;
         }
-        // Shortest-form UTF-8 only: the length from the lead byte, and each following byte 10xxxxxx.
-        int length = (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 0;
-        if (!length || size - i < length)
-            return false;
-        unsigned long code = c & (0x7F >> length);
-        for (int k = 1; k < length; k++) {
-            if ((text[i + k] & 0xC0) != 0x80)
-                return false;
-            code = code << 6 | (text[i + k] & 0x3F);
-        }
-        static const unsigned long shortest[5] = {0, 0, 0x80, 0x800, 0x10000};
-        if (code < shortest[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
-            return false;
-        i += length;
+        size_t equals = content.find('=');
+        if (equals == std::string::npos)
+            put_setting(*section, content, "", false);
+        else
+            put_setting(*section, trimmed(content.data(), content.data() + equals),
+                        trimmed(content.data() + equals + 1, content.data() + content.size()), false);
     }
-    return true;
+    // The library reads the same settings, from the same text as it is written out.
+    const std::string text_out = settings_text();
+    set_config_data(text_out.data(), (int)text_out.size());
+}
+
+void store_setting(const char *section, const char *name, int value)
+{
+    set_config_int(section, name, value);
+    put_setting(settings_section(section ? section : ""), name, std::to_string(value), true);
 }
 
 static bool read_whole_file(const char *path, std::string &contents)
@@ -137,7 +203,7 @@ static bool read_whole_file(const char *path, std::string &contents)
     FILE *file = fopen(path, "rb");
     if (!file)
         return false;
-    char block[4096];
+    char block[65536];
     size_t got;
     while ((got = fread(block, 1, sizeof block, file)) > 0)
         contents.append(block, got);
@@ -146,46 +212,86 @@ static bool read_whole_file(const char *path, std::string &contents)
     return whole;
 }
 
+// Moves a damaged file aside under the first free name of PATH.damaged, PATH.damaged.2, ...: an earlier
+// kept copy stays. Empty when it could not be kept.
+static std::string keep_damaged(const char *path)
+{
+    struct stat taken;
+    for (int n = 1; n <= MAX_KEPT_COPIES; n++) {
+        std::string kept = std::string(path) + ".damaged" + (n > 1 ? "." + std::to_string(n) : "");
+        if (lstat(kept.c_str(), &taken) == 0)
+            continue;
+        return rename(path, kept.c_str()) == 0 ? kept : "";
+    }
+    return "";
+}
+
+// A save cut short (the program killed between writing and renaming) leaves its new file behind.
+static void remove_unfinished_saves(const std::string &path)
+{
+    size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+    const std::string prefix = (slash == std::string::npos ? path : path.substr(slash + 1)) + SAVING_SUFFIX;
+    DIR *listing = opendir(folder.c_str());
+    if (!listing)
+        return;
+    while (struct dirent *entry = readdir(listing)) {
+        const std::string name = entry->d_name;
+        if (name.size() == prefix.size() + 6 && name.compare(0, prefix.size(), prefix) == 0)
+            unlink((folder + "/" + name).c_str());
+    }
+    closedir(listing);
+}
+
 void open_settings(const char *path)
 {
     settings_path = path;
+    settings_writable = true;
+    remove_unfinished_saves(settings_path);
     std::string text;
-    if (read_whole_file(path, text) && !settings_text_is_sound(text.data(), (long)text.size())) {
-        const std::string kept = settings_path + ".damaged";
+    errno = 0;
+    if (!read_whole_file(path, text)) {
         text.clear();
-        if (rename(path, kept.c_str()) == 0)
+        if (errno != ENOENT) {   // there, but not for this account (or not a file): left as it is
+            settings_writable = false;
+            allegro_message("%s cannot be read; the game starts with its default settings and leaves the file "
+                            "as it is.", path);
+        }
+    }
+    // Some editors begin a UTF-8 file with a byte-order mark.
+    if (text.compare(0, 3, "\xEF\xBB\xBF") == 0)
+        text.erase(0, 3);
+    if (!settings_text_is_sound(text.data(), (long)text.size())) {
+        text.clear();
+        const std::string kept = keep_damaged(path);
+        if (!kept.empty())
             allegro_message("%s was damaged and is kept as %s; the game starts with its default settings.",
                             path, kept.c_str());
         else
             allegro_message("%s is damaged; the game starts with its default settings.", path);
     }
-    set_config_data(text.data(), (int)text.size());
+    use_settings_text(text.data(), (long)text.size());
 }
 
-// Every section the library holds (the nameless one first), each key once, as "key = value" lines.
+// Every section (the nameless one first), each key once, as "key = value" lines.
 std::string settings_text()
 {
     std::string text;
-    const char **sections = nullptr;
-    int section_count = list_config_sections(&sections);
-    for (int s = -1; s < section_count; s++) {
-        const char *section = s < 0 ? nullptr : sections[s];
-        const char **names = nullptr;
-        int name_count = list_config_entries(section, &names);
-        std::string lines;
-        for (int n = 0; n < name_count; n++) {
-            bool repeated = false;
-            for (int m = 0; m < n; m++)
-                repeated = repeated || strcmp(names[m], names[n]) == 0;
-            if (!repeated)
-                lines = lines + names[n] + " = " + get_config_string(section, names[n], "") + "\n";
+    for (const SettingsSection &section : settings_sections) {
+        if (!section.name.empty()) {
+            if (!text.empty())
+                text += '\n';
+            text += '[';
+            text += section.name;
+            text += "]\n";
         }
-        free_config_entries(&names);
-        if (section)
-            text = text + (text.empty() ? "" : "\n") + section + "\n";
-        text += lines;
+        for (const auto &[name, value] : section.entries) {
+            text += name;
+            text += " = ";
+            text += value;
+            text += '\n';
+        }
     }
-    free_config_entries(&sections);
     return text;
 }
 
@@ -207,10 +313,12 @@ static bool write_all(int file, const std::string &text)
 // sees the old file or the new one, never a cut one.
 bool save_settings()
 {
+    if (!settings_writable)
+        return true;   // the player was told at start that this file is left alone
     if (settings_path.empty())
         return false;
     const std::string text = settings_text();
-    std::string temporary = settings_path + ".XXXXXX";
+    std::string temporary = settings_path + SAVING_SUFFIX + "XXXXXX";
     int file = mkstemp(&temporary[0]);
     if (file < 0)
         return false;

@@ -27,14 +27,14 @@ protected:
         ASSERT_NE(mkdtemp(name), nullptr);
         folder = name;
         ASSERT_EQ(chdir(name), 0);
-        set_config_file("vorlake.ini");
+        open_settings("vorlake.ini");
         read_records();
         crash_count = 0;
         current_level = 1;
     }
     void TearDown() override
     {
-        set_config_data("", 0);
+        use_settings_text("", 0);
         EXPECT_EQ(chdir(saved_directory), 0);
         std::system(("rm -rf " + folder).c_str());
     }
@@ -60,12 +60,12 @@ protected:
         finish_level();
     }
 
-    // What a restart sees: the file read anew.
+    // What a restart sees: memory forgotten, then the file as it lies on the disk, read anew.
     static void restart()
     {
-        set_config_data("", 0);
+        use_settings_text("", 0);
         read_records();
-        set_config_file("vorlake.ini");
+        open_settings("vorlake.ini");
         read_records();
     }
 };
@@ -164,8 +164,10 @@ TEST_F(Records, ACampaignFlownFromLevelOneSetsTheBestTotalEvenAcrossAResume)
     // The program is quit and started again; the game is resumed at level 2.
     restart();
     campaign_run_ms = NO_RECORD;
+    campaign_first_level = 0;
     resume_campaign_run();
     EXPECT_EQ(campaign_run_ms, 10000);
+    EXPECT_EQ(campaign_first_level, 1) << "the campaign goes on from level 1";
     fly_level(2500, 0);
     ASSERT_TRUE(last_result.campaign_done) << "no level 3 follows";
     EXPECT_EQ(last_result.campaign_ms, 35000);
@@ -177,6 +179,7 @@ TEST_F(Records, ACampaignFlownFromLevelOneSetsTheBestTotalEvenAcrossAResume)
     set_config_string("records", "run", nullptr);
     current_level = 2;
     resume_campaign_run();
+    EXPECT_EQ(campaign_first_level, 2) << "the ending counts the caves from here";
     fly_level(100, 0);
     EXPECT_FALSE(last_result.campaign_done);
     EXPECT_EQ(campaign_best_ms, 35000);
