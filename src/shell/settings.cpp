@@ -198,6 +198,38 @@ void store_setting(const char *section, const char *name, int value)
     put_setting(settings_section(section ? section : ""), name, std::to_string(value), true);
 }
 
+// Bytes a settings file never holds: the library's reader loops for ever on some broken UTF-8 sequences, and
+// a control character inside a section name makes it write a second section that hides the first.
+bool settings_text_is_sound(const char *chars, long size)
+{
+    const unsigned char *text = (const unsigned char *)chars;
+    long i = 0;
+    while (i < size) {
+        unsigned char c = text[i];
+        if (c < 0x80) {
+            if ((c < 0x20 && c != '\t' && c != '\r' && c != '\n') || c == 0x7F)
+                return false;
+            i++;
+            continue;
+        }
+        // Shortest-form UTF-8 only: the length from the lead byte, and each following byte 10xxxxxx.
+        int length = (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 0;
+        if (!length || size - i < length)
+            return false;
+        unsigned long code = c & (0x7F >> length);
+        for (int k = 1; k < length; k++) {
+            if ((text[i + k] & 0xC0) != 0x80)
+                return false;
+            code = code << 6 | (text[i + k] & 0x3F);
+        }
+        static const unsigned long shortest[5] = {0, 0, 0x80, 0x800, 0x10000};
+        if (code < shortest[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+            return false;
+        i += length;
+    }
+    return true;
+}
+
 static bool read_whole_file(const char *path, std::string &contents)
 {
     FILE *file = fopen(path, "rb");

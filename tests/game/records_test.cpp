@@ -161,7 +161,8 @@ TEST_F(Records, ACampaignFlownFromLevelOneSetsTheBestTotalEvenAcrossAResume)
     advance_campaign_run();   // the level advance stores the run with the saved level
     current_level = 2;
 
-    // The program is quit and started again; the game is resumed at level 2.
+    // The program is quit (which writes the settings) and started again; the game is resumed at level 2.
+    ASSERT_TRUE(save_settings());
     restart();
     campaign_run_ms = NO_RECORD;
     campaign_first_level = 0;

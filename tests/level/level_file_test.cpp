@@ -290,8 +290,9 @@ TEST_F(LevelTest, ACutFileOrAStartInRockIsRefusedAsDamaged)
         EXPECT_STREQ(level_file_name, "level02.vk") << c.what;
         if (c.state != LEVEL_READ) {
             EXPECT_EQ(layer_sum(active_level->walking), 0) << c.what << ": the cave is left empty";
-            if (c.state == LEVEL_UNREADABLE)
+            if (c.state == LEVEL_UNREADABLE) {
                 EXPECT_TRUE(level_start_x == 64 && level_start_y == 96) << c.what << ": the old start stays";
+            }
         }
     }
 }
