@@ -129,8 +129,10 @@ static void install_sound_quietly()
         dup2(kept_stderr, STDERR_FILENO);
         close(kept_stderr);
     }
-    if (!installed || digi_card == DIGI_NONE)
+    if (!installed || digi_card == DIGI_NONE) {
         printf("No sound device found: Vorlake plays silent.\n");
+        fflush(stdout);
+    }
 }
 
 void start_up()
