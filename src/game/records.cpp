@@ -30,7 +30,7 @@ static int crashes_at_level_start;
 // A stored number, or NO_RECORD when it is missing, not a plain decimal, or outside first..last.
 static int read_record_value(const char *name, int first, int last)
 {
-    const char *text = get_config_string(RECORD_SECTION, name, nullptr);
+    const char *text = setting_text(RECORD_SECTION, name);
     if (!text || !*text)
         return NO_RECORD;
     errno = 0;

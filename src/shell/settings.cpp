@@ -44,7 +44,7 @@ static int clamp_int(int value, int low, int high)
 // Any non-zero flag counts as true, and is stored as the game writes true.
 static int read_flag(const char *section, const char *name, int default_value)
 {
-    return get_config_int(section, name, default_value) ? -1 : 0;
+    return read_setting_int(section, name, default_value) ? -1 : 0;
 }
 
 // Counts stay far enough below INT_MAX that the game's own additions cannot overflow.
@@ -56,9 +56,9 @@ static const char SAVING_SUFFIX[] = ".saving-";
 
 void read_saved_game()
 {
-    saved_level = clamp_int(get_config_int("etc", "l", 1), 1, MAX_STORED_COUNT);
-    saved_crash_count = clamp_int(get_config_int("etc", "x", 0), 0, MAX_STORED_COUNT);
-    saved_difficulty = clamp_int(get_config_int("etc", "d", 1), 0, 2);
+    saved_level = clamp_int(read_setting_int("etc", "l", 1), 1, MAX_STORED_COUNT);
+    saved_crash_count = clamp_int(read_setting_int("etc", "x", 0), 0, MAX_STORED_COUNT);
+    saved_difficulty = clamp_int(read_setting_int("etc", "d", 1), 0, 2);
     can_resume = read_flag("etc", "c", 0);
     read_records();
 }
@@ -66,8 +66,8 @@ void read_saved_game()
 void read_sound_settings()
 {
     // Clamped as whole numbers: a float beyond int's range would not convert back when saved.
-    sound_vol = clamp_int(get_config_int("sound", "sound_vol", 100), 0, 255);
-    music_vol = clamp_int(get_config_int("sound", "music_vol", 100), 0, 255);
+    sound_vol = clamp_int(read_setting_int("sound", "sound_vol", 100), 0, 255);
+    music_vol = clamp_int(read_setting_int("sound", "music_vol", 100), 0, 255);
     sound_on = read_flag("sound", "sound_on", -1);
     music_on = read_flag("sound", "music_on", -1);
 }
@@ -78,7 +78,7 @@ KeyBindings *read_key_bindings()
     if (!bindings)
         fatal_error("Couldn't allocate key bindings");
     for (const KeySetting &setting : key_settings) {
-        int code = get_config_int("keys", setting.name, setting.default_code);
+        int code = read_setting_int("keys", setting.name, setting.default_code);
         // The code indexes key[]: one the library does not have falls back to the default.
         if (code < 1 || code >= KEY_MAX)
             code = setting.default_code;
@@ -111,44 +111,72 @@ static std::string settings_path;
 static bool settings_writable = true;
 
 // The settings as the file holds them, kept beside the library's copy so that the whole text is written out
-// in one pass: the library finds a key by walking all of them, which made a save of many keys quadratic.
-// Sections and keys match without regard to case, as the library matches them; the first of a repeated key
-// is the one both read.
+// in one pass and the game's own keys are found at once: the library finds a key by walking all of them,
+// which made a save of many keys quadratic and every read as slow as the file is long. Sections and keys
+// match without regard to case, as the library matches them; the first of a repeated key is the one both
+// read.
 struct SettingsSection {
     std::string name;   // without brackets; empty for the keys before any section
     std::vector<std::pair<std::string, std::string>> entries;
-    std::unordered_map<std::string, size_t> entry_index;   // by lower-case name
 };
 static std::vector<SettingsSection> settings_sections;
 static std::unordered_map<std::string, size_t> section_index;   // by lower-case name
+// By lower-case section name, a newline and lower-case key name: the section and the place in it.
+static std::unordered_map<std::string, std::pair<size_t, size_t>> entry_index;
 
-static std::string lower_case(const std::string &text)
+static void append_lower_case(std::string &to, const std::string &text)
 {
-    std::string lower = text;
-    for (char &c : lower)
-        if (c >= 'A' && c <= 'Z')
-            c = (char)(c - 'A' + 'a');
-    return lower;
+    for (char c : text)
+        to += c >= 'A' && c <= 'Z' ? (char)(c - 'A' + 'a') : c;
 }
 
-static SettingsSection &settings_section(const std::string &name)
+static std::string entry_key(const std::string &section, const std::string &name)
+{
+    std::string key;
+    key.reserve(section.size() + name.size() + 1);
+    append_lower_case(key, section);
+    key += '\n';
+    append_lower_case(key, name);
+    return key;
+}
+
+static size_t settings_section(const std::string &name)
 {
     if (settings_sections.empty() && !name.empty())
         settings_section("");   // the nameless section's keys come first in the file, before any heading
-    auto [place, added] = section_index.try_emplace(lower_case(name), settings_sections.size());
+    std::string key;
+    append_lower_case(key, name);
+    auto [place, added] = section_index.try_emplace(std::move(key), settings_sections.size());
     if (added)
-        settings_sections.push_back(SettingsSection{name, {}, {}});
-    return settings_sections[place->second];
+        settings_sections.push_back(SettingsSection{name, {}});
+    return place->second;
 }
 
 // Adds the key, or with replace changes a key already there.
-static void put_setting(SettingsSection &section, const std::string &name, const std::string &value, bool replace)
+static void put_setting(size_t section, const std::string &name, const std::string &value, bool replace)
 {
-    auto [place, added] = section.entry_index.try_emplace(lower_case(name), section.entries.size());
+    std::vector<std::pair<std::string, std::string>> &entries = settings_sections[section].entries;
+    auto [place, added] = entry_index.try_emplace(entry_key(settings_sections[section].name, name),
+                                                  section, entries.size());
     if (added)
-        section.entries.emplace_back(name, value);
+        entries.emplace_back(name, value);
     else if (replace)
-        section.entries[place->second].second = value;
+        settings_sections[place->second.first].entries[place->second.second].second = value;
+}
+
+const char *setting_text(const char *section, const char *name)
+{
+    auto found = entry_index.find(entry_key(section ? section : "", name));
+    if (found == entry_index.end())
+        return nullptr;
+    return settings_sections[found->second.first].entries[found->second.second].second.c_str();
+}
+
+// As the library's get_config_int reads a number: any base C knows, the default when empty or missing.
+int read_setting_int(const char *section, const char *name, int default_value)
+{
+    const char *text = setting_text(section, name);
+    return text && *text ? (int)strtol(text, nullptr, 0) : default_value;
 }
 
 static std::string trimmed(const char *from, const char *to)
@@ -165,7 +193,9 @@ void use_settings_text(const char *text, long size)
 {
     settings_sections.clear();
     section_index.clear();
-    SettingsSection *section = &settings_section("");
+    entry_index.clear();
+    entry_index.reserve(size / 16);
+    size_t section = settings_section("");
     const char *end = text + size;
     for (const char *line = text; line < end;) {
         const char *line_end = (const char *)memchr(line, '\n', end - line);
@@ -177,14 +207,14 @@ void use_settings_text(const char *text, long size)
             continue;
         if (content[0] == '[') {
             size_t close = content.find(']');
-            section = &settings_section(content.substr(1, close == std::string::npos ? std::string::npos : close - 1));
+            section = settings_section(content.substr(1, close == std::string::npos ? std::string::npos : close - 1));
             continue;
         }
         size_t equals = content.find('=');
         if (equals == std::string::npos)
-            put_setting(*section, content, "", false);
+            put_setting(section, content, "", false);
         else
-            put_setting(*section, trimmed(content.data(), content.data() + equals),
+            put_setting(section, trimmed(content.data(), content.data() + equals),
                         trimmed(content.data() + equals + 1, content.data() + content.size()), false);
     }
     // The library reads the same settings, from the same text as it is written out.

@@ -24,6 +24,10 @@ void use_settings_text(const char *text, long size);
 // Every setting the game changes goes through here (not the library's set_config_* alone), so that it is
 // written out with the rest.
 void store_setting(const char *section, const char *name, int value);
+// The game's own keys are read here, found at once: the text of a key (null when missing), and a number
+// as the library's get_config_int reads one.
+const char *setting_text(const char *section, const char *name);
+int read_setting_int(const char *section, const char *name, int default_value);
 bool settings_text_is_sound(const char *text, long size);   // valid UTF-8 without control characters
 std::string settings_text();   // the settings held in memory, as the file's text
 

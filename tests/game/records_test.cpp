@@ -134,7 +134,7 @@ TEST_F(Records, DamagedOrAbsurdValuesAreIgnored)
     for (const Case &c : cases) {
         std::string text = std::string("[records]\ntime_01 = ") + c.stored + "\ncrashes_01 = " + c.stored +
                            "\ncampaign = " + c.stored + "\n";
-        set_config_data(text.c_str(), (int)text.size());
+        use_settings_text(text.c_str(), (long)text.size());
         read_records();
         EXPECT_EQ(level_records[1].best_ms, c.expected_time) << '"' << c.stored << '"';
         EXPECT_EQ(level_records[1].fewest_crashes, c.expected_crashes) << '"' << c.stored << '"';
@@ -142,7 +142,7 @@ TEST_F(Records, DamagedOrAbsurdValuesAreIgnored)
     }
     // An ignored value is beaten by any real flight.
     const std::string damaged = "[records]\ntime_01 = -1\n";
-    set_config_data(damaged.c_str(), (int)damaged.size());
+    use_settings_text(damaged.c_str(), (long)damaged.size());
     read_records();
     make_level_file(2);
     fly_level(100, 0);
@@ -177,7 +177,7 @@ TEST_F(Records, ACampaignFlownFromLevelOneSetsTheBestTotalEvenAcrossAResume)
     EXPECT_EQ(campaign_best_ms, 35000);
 
     // A game begun at level 2 with no run behind it sets no campaign record.
-    set_config_string("records", "run", nullptr);
+    use_settings_text("", 0);   // no stored run
     current_level = 2;
     resume_campaign_run();
     EXPECT_EQ(campaign_first_level, 2) << "the ending counts the caves from here";

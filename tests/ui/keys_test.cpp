@@ -229,7 +229,7 @@ TEST_F(CustomizeKeys, EscapeLeavesAndKeepsTheOldKeys)
 {
     for (int answered = 0; answered <= ACTION_COUNT; answered++) {
         SCOPED_TRACE(testing::Message() << answered << " keys typed before Escape");
-        set_config_data("", 0);
+        use_settings_text("", 0);
         std::vector<int> answers;
         for (int i = 0; i < answered; i++)
             answers.push_back(KEY_B + i);
