@@ -72,7 +72,7 @@ static Material make_material(int n)
     switch (n) {
     case 1:   // ice: blue facets, snow on the ledges, icicles and snow haze
         m.grain = GRAIN_FACETS;
-        m.rock = shades_through({rgb(3, 8, 18), rgb(10, 22, 40), rgb(28, 42, 58), rgb(52, 60, 63)}, 14);
+        m.rock = shades_through({rgb(2, 6, 14), rgb(8, 17, 32), rgb(22, 34, 50), rgb(46, 56, 63)}, 14);
         m.ledge = shades_through({rgb(42, 48, 56), rgb(63, 63, 63)}, 4);
         m.ledge_cover = 0.45f;
         m.crack_dark = m.rock.index[1];
@@ -111,7 +111,7 @@ static Material make_material(int n)
         m.grain = GRAIN_STRATA;
         m.rock = shades_through({rgb(3, 3, 4), rgb(14, 13, 13), rgb(28, 26, 24), rgb(42, 39, 35)}, 12);
         m.ledge_cover = 2.0f;   // the boards cover the ledges
-        m.lining = shades_through({rgb(8, 6, 4), rgb(20, 13, 8), rgb(34, 24, 14), rgb(48, 38, 26)}, 8);
+        m.lining = shades_through({rgb(8, 5, 3), rgb(24, 14, 7), rgb(40, 27, 14), rgb(54, 42, 28)}, 8);
         m.crack_dark = m.rock.index[0];
         m.crack_lip = m.rock.index[m.rock.count / 2];
         m.crystal = shades_through({rgb(2, 2, 3), rgb(10, 10, 12), rgb(30, 30, 34)}, 4);   // coal
@@ -237,7 +237,7 @@ static float rubble_grain(float x, float y)
 // Flat facets, each tilted its own way, with pale cracks where they meet and a glossy streak or two.
 static float facet_grain(float x, float y)
 {
-    GrainCell c = nearest_cell(x, y, 2, 1.0f, 211);
+    GrainCell c = nearest_cell(x, y, 3, 1.0f, 211);
     float tilt_x = (hash3(c.owner, 1, 213) % 200) / 100.0f - 1, tilt_y = (hash3(c.owner, 2, 213) % 200) / 100.0f - 1;
     float shade = 0.42f + (tilt_x * LIGHT_X + tilt_y * LIGHT_Y) * 0.16f + (c.vx * tilt_x + c.vy * tilt_y) * 0.12f;
     shade += (fractal_noise(x / 8.0f, y / 8.0f, 4, 214, 2) - 0.5f) * 0.1f;
@@ -260,7 +260,7 @@ static float column_grain(float x, float y, float &seam)
     float gap = c.second - c.first;
     if (gap < 1.2f) {
         // Only stretches of the joints glow; the rest are plain dark cracks.
-        float heat = smoothstep(0.5f, 0.75f, fractal_noise(x / 10.0f, y / 10.0f, 3, 225, 2));
+        float heat = smoothstep(0.56f, 0.8f, fractal_noise(x / 10.0f, y / 10.0f, 3, 225, 2));
         seam = (1 - gap / 1.2f) * heat;
         shade = 0.04f;
     } else if (gap < 2.4f && c.vx < 0) {
@@ -297,7 +297,7 @@ static float rock_grain(const Material &m, int px, int py, float &seam)
 // A board lining an open face: planks 16 pixels long, nailed, lit on the face toward the cave.
 static int lining_colour(const Material &m, int x, int y, float depth, float nx, float ny)
 {
-    constexpr float BOARD = 5.5f;
+    constexpr float BOARD = 6.5f;
     bool lies_flat = std::fabs(ny) >= std::fabs(nx);
     int along = lies_flat ? x : y;
     float facing = nx * LIGHT_X + ny * LIGHT_Y;
@@ -337,7 +337,7 @@ static void draw_rock(BITMAP *tile, const RockShape &shape, const Material &m)
                 float depth = std::sqrt(best), length = depth;
                 nx /= length;
                 ny /= length;
-                if (m.lining.count && depth < 5.5f) {
+                if (m.lining.count && depth < 6.5f) {
                     putpixel(tile, x, y, lining_colour(m, x, y, depth, nx, ny));
                     continue;
                 }
