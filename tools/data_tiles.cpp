@@ -15,7 +15,7 @@ constexpr float LIGHT_X = -0.45f, LIGHT_Y = -0.89f;   // light falls from the up
 
 enum Grain {
     GRAIN_RUBBLE,    // rounded stones with dark joints
-    GRAIN_FACETS,    // large flat ice facets with pale cracks between them
+    GRAIN_FACETS,    // flat ice facets with pale cracks between them
     GRAIN_COLUMNS,   // tall basalt columns
     GRAIN_STRATA     // thin layers of shale
 };
