@@ -95,11 +95,7 @@ float bayer_threshold(int x, int y)
 
 int ramp_colour(Ramp ramp, float shade, int x, int y)
 {
-    float position = clampf(shade, 0, 1) * (ramp.count - 1);
-    int step = (int)position;
-    if (step < ramp.count - 1 && position - step > bayer_threshold(x, y))
-        step++;
-    return ramp.first + step;
+    return shade_colour(shades_of(ramp), shade, x, y);
 }
 
 Shades shades_of(Ramp ramp)
