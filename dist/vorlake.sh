@@ -17,14 +17,16 @@ here=$(dirname -- "$(readlink -f -- "$0")")
 share=$(cd -- "$here/../share/games/vorlake" 2> /dev/null && pwd -P) || fail "the game's files are missing"
 program="$here/../lib/games/vorlake/vorlake"
 
-# A relative XDG_DATA_HOME is ignored, as the base directory specification says.
+# A relative XDG_DATA_HOME is ignored, as the XDG base directory rules say.
 case "${XDG_DATA_HOME:-}" in
     /*) data_home=$XDG_DATA_HOME ;;
     *) [ -n "${HOME:-}" ] || fail "HOME is not set"; data_home="$HOME/.local/share" ;;
 esac
 folder="$data_home/vorlake"
-mkdir -p -- "$folder" 2> /dev/null && [ -d "$folder" ] && [ -w "$folder" ] ||
+# Folders it makes are the player's alone, as those rules ask.
+if ! (umask 077 && mkdir -p -- "$folder") 2> /dev/null || [ ! -d "$folder" ] || [ ! -w "$folder" ]; then
     fail "cannot make a folder to write in at $folder"
+fi
 
 # Links whose file has gone (a level an upgrade removed) are dropped; each read-only file is linked afresh,
 # but a file of the player's own with the same name is left alone.
@@ -34,6 +36,7 @@ for link in "$folder"/*; do
     fi
 done
 for file in "$share"/*; do
+    [ -e "$file" ] || [ -L "$file" ] || continue
     name=${file##*/}
     if [ -L "$folder/$name" ] || [ ! -e "$folder/$name" ]; then
         ln -sfn -- "$file" "$folder/$name" || fail "cannot link $name into $folder"
