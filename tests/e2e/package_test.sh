@@ -35,7 +35,7 @@ if [ -f "$GAME_DIR/freepats.cfg" ]; then
   check "the instrument index is in the package" cmp -s "$GAME_DIR/freepats.cfg" "$share/freepats.cfg"
   check "the patch link leads to freepats' folder" [ "$(readlink "$share/freepats")" = ../../midi/freepats ]
 fi
-check "the menu entry starts the command" grep -qx 'Exec=vorlake' root/usr/share/applications/vorlake.desktop
+check "the menu entry starts the command" grep -qx 'Exec=/usr/games/vorlake' root/usr/share/applications/vorlake.desktop
 check "the menu entry names the icon" grep -qx 'Icon=vorlake' root/usr/share/applications/vorlake.desktop
 for size in 16 32 48 256; do
   icon=root/usr/share/icons/hicolor/${size}x$size/apps/vorlake.png
