@@ -55,7 +55,13 @@ install(FILES dist/copyright ${DIST_DIR}/changelog.gz DESTINATION share/doc/vorl
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME vorlake)
-set(CPACK_PACKAGE_VERSION 1.0.0)
+# The version is the change log's newest entry, as in any Debian package.
+file(STRINGS dist/changelog changelog_head LIMIT_COUNT 1)
+if(NOT changelog_head MATCHES "^vorlake \\(([^)]+)\\)")
+  message(FATAL_ERROR "dist/changelog does not open with a \"vorlake (VERSION)\" entry")
+endif()
+set(CPACK_PACKAGE_VERSION ${CMAKE_MATCH_1})
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS dist/changelog)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_PACKAGE_DIRECTORY ${CMAKE_BINARY_DIR}/packages)
 set(CPACK_STRIP_FILES TRUE)
