@@ -41,6 +41,9 @@ for size in 16 32 48 256; do
   icon=root/usr/share/icons/hicolor/${size}x$size/apps/vorlake.png
   check "the ${size}x$size icon is a PNG of that size" \
     [ "$(identify -format '%m %w x %h' "$icon" 2>/dev/null)" = "PNG $size x $size" ]
+  # A rounded tile: clear in the corner, opaque in the middle, where the lander is.
+  check "the ${size}x$size icon is a rounded tile" \
+    [ "$(convert "$icon" -format "%[fx:p{0,0}.a < 0.1 && p{$((size / 2)),$((size / 2))}.a == 1]" info: 2>/dev/null)" = 1 ]
 done
 check "the manual page is section 6" sh -c "zcat root/usr/share/man/man6/vorlake.6.gz | grep -q '^\.TH VORLAKE 6'"
 depends=$(dpkg-deb -f "$deb" Depends)
