@@ -59,6 +59,6 @@ void load_level(int number);   // reads level%02d.vk into active_level
 enum { SHIP_BOX_WIDTH = 33, SHIP_BOX_HEIGHT = 27 };
 bool start_box_is_clear(const Layer *walking, int x, int y);
 int find_last_level();         // the highest level number whose file is in the working folder; 0 for none
-void load_tileset(int n);      // cuts data entry 12 + n into tile_bitmaps; fatal if it is no 1056 x 264 bitmap
+void load_tileset(int n);      // cuts data entry tileset_entries[n] into tile_bitmaps; fatal unless a 1056 x 264 bitmap
 void free_tiles();
 void draw_tile(BITMAP *target, int tile, int x, int y);   // as draw_sprite of tile_bitmaps[tile], faster
