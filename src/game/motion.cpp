@@ -16,6 +16,7 @@
 #include "render/scene.h"
 #include "shell/clock.h"
 #include "shell/datafile.h"
+#include "shell/display.h"
 #include "shell/program.h"
 #include "shell/settings.h"
 
@@ -72,8 +73,8 @@ static SAMPLE *game_sample(int entry)
 
 int ship_pan()
 {
-    // Clamped before the conversion, so a screen of width 0 (no mode set) cannot overflow it.
-    float pan = (ship_x - camera_x + 16) * 256 / SCREEN_W;
+    // Clamped before the conversion, so a ship far outside the picture cannot overflow it.
+    float pan = (ship_x - camera_x + 16) * 256 / PICTURE_W;
     if (!(pan > 0))
         return 0;
     if (pan > 255)

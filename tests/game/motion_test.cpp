@@ -472,7 +472,7 @@ TEST_F(MotionTest, ThrustSoundFollowsTheThrusters)
 
 TEST(ShipPan, ScreenPositionOfTheShipCentre)
 {
-    // No graphics mode in the tests: a width of 0 must still give a pan within range.
+    // Across the 640-pixel picture, whatever the mode; far off it, still within range.
     ship_x = 300;
     camera_x = 0;
     int pan = ship_pan();
