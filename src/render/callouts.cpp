@@ -1,4 +1,4 @@
-// callouts.cpp -- warnings and pad names over the ship, and the lamp legend's words, in colour on a shadow.
+// callouts.cpp -- warnings and pad names over the ship on a shadow, and the lamp legend's words, in colour.
 #include "render/callouts.h"
 
 #include <cstring>
@@ -7,6 +7,7 @@
 #include "game/flow.h"
 #include "game/motion.h"
 #include "level/level.h"
+#include "render/piece_sprite.h"
 #include "render/scene.h"
 
 static const char *const pad_names[] = {"Slow refuel", "Medium refuel", "Fast refuel", "Instant refuel"};
@@ -75,6 +76,34 @@ static const LegendLine legend_lines[] = {
     {"1 red", PAD_SLOW}, {"2 amber", PAD_MEDIUM}, {"3 green", PAD_FAST}, {"4 cyan", PAD_INSTANT},
     {"Chequered", PAD_GOAL},
 };
+enum { LEGEND_LINES = 1 + sizeof legend_lines / sizeof legend_lines[0] };
+
+// The block never changes: drawn once into a sprite (kept for the program's life), as the title's lines
+// are. It stands on open cave, so it needs no shadow.
+static FONT *legend_font = nullptr;
+static PieceSprite *legend_sprite = nullptr;
+
+static const PieceSprite *lamp_legend_sprite()
+{
+    if (legend_font == font)
+        return legend_sprite;
+    destroy_piece_sprite(legend_sprite);
+    BITMAP *block = create_bitmap_ex(8, LEGEND_NAME_COLUMN + text_length(font, pad_name(PAD_INSTANT)),
+                                     LEGEND_LINES * CALLOUT_LINE);
+    clear_bitmap(block);
+    textout_ex(block, font, "Pad lamps:", 0, 0, CALLOUT_WHITE, -1);
+    int y = 0;
+    for (const LegendLine &line : legend_lines) {
+        y += CALLOUT_LINE;
+        const int colour = pad_colour(line.pad);
+        textout_ex(block, font, line.lamps, 0, y, colour, -1);
+        textout_ex(block, font, line.pad == PAD_GOAL ? "Goal" : pad_name(line.pad), LEGEND_NAME_COLUMN, y, colour, -1);
+    }
+    legend_sprite = make_piece_sprite(block);
+    destroy_bitmap(block);
+    legend_font = font;
+    return legend_sprite;
+}
 
 void draw_lamp_legend_words(BITMAP *bmp)
 {
@@ -86,13 +115,6 @@ void draw_lamp_legend_words(BITMAP *bmp)
         return;
     const int cell = (int)((const unsigned char *)first - cells);
     const int x = TILE_SIZE * (cell % LEVEL_SIZE + LEGEND_TILES) + LEGEND_WORDS_GAP - (int)camera_x;
-    int y = TILE_SIZE * (cell / LEVEL_SIZE) - LEGEND_WORDS_RISE - (int)camera_y;
-    shadowed_text(bmp, "Pad lamps:", x, y, CALLOUT_WHITE, false);
-    for (const LegendLine &line : legend_lines) {
-        y += CALLOUT_LINE;
-        const int colour = pad_colour(line.pad);
-        shadowed_text(bmp, line.lamps, x, y, colour, false);
-        shadowed_text(bmp, line.pad == PAD_GOAL ? "Goal" : pad_name(line.pad), x + LEGEND_NAME_COLUMN, y, colour,
-                      false);
-    }
+    const int y = TILE_SIZE * (cell / LEVEL_SIZE) - LEGEND_WORDS_RISE - (int)camera_y;
+    draw_piece_sprite(bmp, lamp_legend_sprite(), x, y);
 }
