@@ -51,7 +51,7 @@ void fit_picture_to_screen()
 }
 
 // One widened row, copied to each of its scale rows; large enough for 4 bytes a pixel at the top scale.
-static unsigned char wide_row[PICTURE_W * MAX_SCALE * 4];
+alignas(8) static unsigned char wide_row[PICTURE_W * MAX_SCALE * 4];
 
 template <typename Pixel>
 static void widen_row(const Pixel *from, Pixel *to, int count, int scale)
