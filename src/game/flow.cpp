@@ -20,6 +20,7 @@
 #include "ui/menu.h"
 #include "ui/options.h"
 #include "ui/title.h"
+#include "shell/display.h"
 
 int ship_state;
 int current_level;
@@ -144,7 +145,7 @@ void run_game_frame()
     run_logic_steps();
     clear_bitmap(back_buffer);
     draw_scene_picture();
-    blit(back_buffer, screen, 0, 0, 0, 0, back_buffer->w, back_buffer->h);   // the screen's size
+    present_frame();
 }
 
 void update_respawn()

@@ -16,12 +16,15 @@
 #include "render/scene.h"
 #include "shell/clock.h"
 #include "shell/datafile.h"
+#include "shell/display.h"
 #include "shell/program.h"
 #include "shell/settings.h"
 
 int thrust_playing;
 int destruction_cause;
 float heat_warning_for = WARNING_OFF, fuel_warning_for = WARNING_OFF;
+int named_pad = 0;
+float pad_named_for = 0;
 
 const int SHIP_WIDTH = 33, SHIP_HEIGHT = 27;   // the ship's box
 const int CELL = TILE_SIZE, GRID = LEVEL_SIZE;
@@ -72,8 +75,8 @@ static SAMPLE *game_sample(int entry)
 
 int ship_pan()
 {
-    // Clamped before the conversion, so a screen of width 0 (no mode set) cannot overflow it.
-    float pan = (ship_x - camera_x + 16) * 256 / SCREEN_W;
+    // Clamped before the conversion, so a ship far outside the picture cannot overflow it.
+    float pan = (ship_x - camera_x + 16) * 256 / PICTURE_W;
     if (!(pan > 0))
         return 0;
     if (pan > 255)
@@ -155,12 +158,19 @@ static void apply_pad(int pad)
     }
 }
 
+// The cells under the left and right edge of the ship's box.
+static void cells_under_feet(int &left, int &right)
+{
+    int row = (int)((ship_y + SHIP_HEIGHT) / CELL);
+    left = walking_cell(row, (int)(ship_x / CELL));
+    right = walking_cell(row, (int)((ship_x + SHIP_WIDTH - 1) / CELL));
+}
+
 // Both edges of the box over pads: the respawn point moves here; one pad under both also acts.
 static void check_pad()
 {
-    int row = (int)((ship_y + SHIP_HEIGHT) / CELL);
-    int left = walking_cell(row, (int)(ship_x / CELL));
-    int right = walking_cell(row, (int)((ship_x + SHIP_WIDTH - 1) / CELL));
+    int left, right;
+    cells_under_feet(left, right);
     if (!is_pad(left) || !is_pad(right))
         return;
     start_x = (int)ship_x;
@@ -169,8 +179,29 @@ static void check_pad()
         apply_pad(left);
 }
 
+// A touchdown with one refuelling pad under both feet names that pad for a moment.
+static void name_pad_underneath()
+{
+    int left, right;
+    cells_under_feet(left, right);
+    if (left == right && is_pad(left) && left != PAD_GOAL) {
+        named_pad = left;
+        pad_named_for = 0;
+    }
+}
+
+static void age_pad_name()
+{
+    if (!named_pad)
+        return;
+    pad_named_for += frame_delta;
+    if (pad_named_for >= PAD_NAME_SHOWN)
+        named_pad = 0;
+}
+
 static void touch_down()
 {
+    name_pad_underneath();
     play_effect(DATA_TOUCHDOWN, ship_pan());
     refuelling_for = WARNING_OFF;
     landed = -1;
@@ -277,6 +308,7 @@ void update_ship()
     if (fuel < 0)
         fuel = 0;
 
+    age_pad_name();
     build_ship_area();
     check_contact();
     update_thrust_sound();

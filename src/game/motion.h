@@ -15,6 +15,11 @@ extern int destruction_cause;     // the cause of the last destruction
 // lasted; WARNING_OFF while the value is within bounds.
 extern float heat_warning_for, fuel_warning_for;
 const float WARNING_OFF = -1;
+// The refuelling pad the ship last touched down on, named beside it for PAD_NAME_SHOWN of game time
+// (10 ms units); 0 once that has passed, and for the goal, which needs no name.
+extern int named_pad;
+extern float pad_named_for;
+const float PAD_NAME_SHOWN = 250;
 
 void update_ship();               // second step of every game frame
 void destroy_ship(int cause);
