@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "fx/music.h"
 #include "fx/particles.h"
 #include "game/flight.h"
 #include "game/flow.h"
@@ -269,6 +270,7 @@ static void update_warnings()
 void update_ship()
 {
     animate_tiles();
+    follow_engine(thrust_playing);
     forget_landing_spot();
     if (ship_state == level_complete) {
         clear_keybuf();

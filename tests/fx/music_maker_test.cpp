@@ -17,6 +17,7 @@
 #include "game/flow.h"
 #include "level/campaign.h"
 #include "level/level.h"
+#include "shell/clock.h"
 
 // ---- an independent reading of a standard MIDI file ----
 
@@ -301,6 +302,30 @@ TEST(MusicPieces, FlightFramesAskForThePhraseTheEndingOrTheLevelsMood)
     ship_state = saved_state;
     current_level = saved_level;
     level_file_state = saved_file_state;
+}
+
+// The music dips under the engine at once and comes back gradually, within half a second of the burn.
+TEST(MusicPieces, MusicDipsWhileTheEngineBurns)
+{
+    float saved_delta = frame_delta;
+    frame_delta = 1;
+    for (int step = 0; step < 5; step++)
+        follow_engine(true);
+    EXPECT_FLOAT_EQ(music_duck, 0.5f) << "down 6 dB within 50 ms";
+    follow_engine(true);
+    EXPECT_FLOAT_EQ(music_duck, 0.5f) << "and no further";
+    for (int step = 0; step < 20; step++)
+        follow_engine(false);
+    EXPECT_GT(music_duck, 0.6f);
+    EXPECT_LT(music_duck, 0.9f) << "no jump back";
+    for (int step = 0; step < 30; step++)
+        follow_engine(false);
+    EXPECT_FLOAT_EQ(music_duck, 1.0f) << "back within half a second";
+
+    follow_engine(true);
+    lift_music_dip();
+    EXPECT_FLOAT_EQ(music_duck, 1.0f);
+    frame_delta = saved_delta;
 }
 
 // A program missing from the patch index plays as silence, and so does the drum channel: every shipped
