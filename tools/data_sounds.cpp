@@ -79,7 +79,14 @@ void write_explosion_sound(const char *path)
         float tail = 1.0f - smoothstep(0.85f, 1.1f, t);
         signal[i] = (crack + body + rumble + thump) * attack * tail;
     }
-    write_wav(path, signal, 0.95f);
+    // Softly saturated and written well under full scale: loud for its peak, and with the engine and the
+    // music under it the mix still stays below full scale.
+    float loudest = 1e-6f;
+    for (float s : signal)
+        loudest = std::fmax(loudest, std::fabs(s));
+    for (float &s : signal)
+        s = std::tanh(3.5f * s / loudest);
+    write_wav(path, signal, 0.5f);
 }
 
 // Periodic noise built from harmonics of the loop length, so the end joins the start without a click.
