@@ -366,5 +366,13 @@ TEST(MusicPieces, ShippedPiecesUseOnlyInstrumentsOfThePatchIndex)
             }
         }
         EXPECT_GT(notes, 10) << piece;
+
+        // A looped piece joins without the whole ensemble resting: some part sounds into the last tick.
+        if (std::string(piece) == "level_done")
+            continue;
+        int end = file.track_ends.back(), latest = 0;
+        for (const HeardNote &note : heard_notes(file))
+            latest = std::max(latest, note.end);
+        EXPECT_EQ(latest, end) << piece << ": every part rests before the loop";
     }
 }
