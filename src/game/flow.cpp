@@ -260,6 +260,8 @@ void run_game(int mode)
             restart_game_loop();
             while (!key[KEY_ESC] && !pad_pause_held)
                 run_game_frame();
+            if (!thrust_playing)   // the flight steps that lift the music's dip stand still in the menu
+                lift_music_dip();
             outcome = run_pause_menu();
         } while (outcome == BACK_TO_GAME);
         // The sound step runs only in flight, so a burn that was on when the game ended would go on.

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "fx/music.h"
 #include "fx/particles.h"
 #include "game/flight.h"
 #include "game/flow.h"
@@ -51,6 +52,13 @@ const float WARNING_BEEP_EVERY = 50;     // 10 ms units
 const float REFUEL_TICK_EVERY = 20;      // 10 ms units of refuelling between two ticks
 
 static float refuelling_for = WARNING_OFF;   // game time on a refuelling pad with room in the tank
+
+int touchdown_sounds;
+// The spot of the last touchdown that sounded. Thrust too weak to lift the ship clears `landed` and
+// gravity sets it down again in the next steps: those touchdowns are the same landing and stay silent.
+static bool touchdown_heard;
+static float heard_x, heard_y;
+const float LIFT_CLEAR = 2;   // pixels the ship rises off its spot before a touchdown there sounds again
 
 // Advances a repeating sound's clock; true when it is due: as it starts, then every `every`.
 static bool advance_repeat(float &on_for, bool active, float every)
@@ -202,13 +210,26 @@ static void age_pad_name()
 static void touch_down()
 {
     name_pad_underneath();
-    play_effect(DATA_TOUCHDOWN, ship_pan());
     refuelling_for = WARNING_OFF;
     landed = -1;
     ship_vy = ship_vx = 0;
     accel_y = accel_x = 0;
     ship_x = (float)(int)ship_x;
     ship_y = (float)(int)ship_y;
+    if (touchdown_heard && ship_x == heard_x && ship_y == heard_y)
+        return;
+    play_effect(DATA_TOUCHDOWN, ship_pan());
+    touchdown_sounds++;
+    touchdown_heard = true;
+    heard_x = ship_x;
+    heard_y = ship_y;
+}
+
+// A ship that rose clear of its last landing spot, moved sideways, or left flight lands anew next time.
+static void forget_landing_spot()
+{
+    if (touchdown_heard && (ship_state != flying || ship_y < heard_y - LIFT_CLEAR || ship_x != heard_x))
+        touchdown_heard = false;
 }
 
 // A contact too fast to land. Sinking too fast onto a foot is a hard touchdown; sliding in on both
@@ -280,6 +301,8 @@ static void update_warnings()
 void update_ship()
 {
     animate_tiles();
+    follow_engine(thrust_playing);
+    forget_landing_spot();
     if (ship_state == level_complete) {
         clear_keybuf();
         return;
@@ -291,8 +314,10 @@ void update_ship()
     if (level_file_state != LEVEL_READ)
         return;
 
-    if (!landed)
+    if (!landed) {
         move_ship();
+        forget_landing_spot();
+    }
 
     if (heat > heat_limit) {
         destroy_ship(CAUSE_OVERHEATED);

@@ -11,6 +11,7 @@ enum DestructionCause {
 
 extern int thrust_playing;        // the looping thrust sample is on
 extern int destruction_cause;     // the cause of the last destruction
+extern int touchdown_sounds;      // landing sounds started so far: one per landing, however long it rests
 // Game time, in 10 ms units, that heat above 75 % of its limit or fuel below 20 % of the tank has
 // lasted; WARNING_OFF while the value is within bounds.
 extern float heat_warning_for, fuel_warning_for;

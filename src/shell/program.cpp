@@ -143,6 +143,9 @@ void start_up()
     install_timer();
     install_mouse();
     use_patch_index();
+    // A centred voice may reach full scale: the samples and scores are levelled to leave the headroom,
+    // where the library's default halves every voice and leaves the music 15 dB too quiet.
+    set_volume_per_voice(0);
     install_sound(DIGI_AUTODETECT, MIDI_AUTODETECT, nullptr);
     load_music();
     read_sound_settings();

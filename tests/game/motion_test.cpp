@@ -451,6 +451,55 @@ TEST_F(MotionTest, NothingMovesOutsideFlight)
 }
 
 // The flag follows the thrusters; an overheat stops it in the same frame.
+// Minimum thrust cannot lift the ship: each step it clears the landing and gravity sets the ship down
+// again. That is one landing, heard once, not a sound restarted a hundred times a second.
+TEST_F(MotionTest, LandingSoundsOncePerLanding)
+{
+    lay_floor(PAD_SLOW);
+    auto steps = [](int count) {
+        for (int i = 0; i < count; i++) {
+            update_flight();
+            update_ship();
+        }
+    };
+    ship_y = ABOVE_FLOOR_Y;
+    ship_vy = -0.1f;
+    int before = touchdown_sounds;
+    steps(1);
+    ASSERT_EQ(landed, -1);
+    EXPECT_EQ(touchdown_sounds, before + 1);
+
+    key[KEY_Z] = 1;   // minimum thrust, two seconds
+    steps(200);
+    key[KEY_Z] = 0;
+    steps(10);
+    EXPECT_EQ(landed, -1);
+    EXPECT_NEAR(ship_y, CONTACT_Y, 1);
+    EXPECT_EQ(touchdown_sounds, before + 1) << "the same landing restarted its sound";
+
+    key[KEY_Q] = 1;   // full thrust: the ship rises a few pixels off the pad
+    steps(50);
+    key[KEY_Q] = 0;
+    EXPECT_LT(ship_y, CONTACT_Y - 2);
+    for (int i = 0; i < 300 && !landed; i++)
+        steps(1);
+    ASSERT_EQ(landed, -1) << "the ship came down again";
+    EXPECT_EQ(ship_state, (int)flying);
+    EXPECT_EQ(touchdown_sounds, before + 2) << "a new landing sounds";
+
+    // A crash, then the ship reappears on the pad it last rested on: that touchdown is heard.
+    destroy_ship(CAUSE_SELF_DESTRUCTED);
+    update_ship();
+    ASSERT_EQ(start_y, (int)CONTACT_Y);
+    ship_state = flying;
+    ship_x = (float)start_x;
+    ship_y = (float)start_y;
+    landed = 0;
+    steps(1);
+    ASSERT_EQ(landed, -1);
+    EXPECT_EQ(touchdown_sounds, before + 3);
+}
+
 TEST_F(MotionTest, ThrustSoundFollowsTheThrusters)
 {
     thrust_sound_on = -1;
