@@ -306,7 +306,7 @@ int main(int argc, char **argv)
         return 1;
     }
     set_palette((RGB *)GameData[DATA_GAME_PALETTE].dat);
-    set_config_data("", 0);
+    use_settings_text("", 0);
     back_buffer = create_bitmap(640, 480);
     screen = create_bitmap(640, 480);
     ship_area_bitmap = create_bitmap(33, 27);

@@ -1,8 +1,11 @@
 # -DVORLAKE_FUZZ=ON (clang only): libFuzzer programs for the readers of outside input, in fuzz/.
 # Each runs from its seed folder fuzz/corpus/<name>; fuzz/run_fuzzers.sh runs them all for a bounded time.
+# The game library they link is built with the fuzzer's coverage too: without it a fuzzer sees only its own
+# few lines and cannot tell one input from another.
 option(VORLAKE_FUZZ "Build the libFuzzer programs (needs clang)" OFF)
 if(VORLAKE_FUZZ)
-  foreach(name level_reader settings_reader level_maker pcx_writer)
+  target_compile_options(vorlake_core PRIVATE -fsanitize=fuzzer-no-link)
+  foreach(name level_reader settings_reader level_maker pcx_writer data_file)
     add_executable(fuzz_${name} fuzz/${name}_fuzz.cpp)
     target_compile_options(fuzz_${name} PRIVATE -fsanitize=fuzzer)
     target_link_options(fuzz_${name} PRIVATE -fsanitize=fuzzer)

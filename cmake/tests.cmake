@@ -1,5 +1,7 @@
 # Unit tests (one GoogleTest program over tests/<module>/*_test.cpp) and end-to-end scripts.
-find_package(GTest REQUIRED)
+# ./play installs no test library: the game is built without the unit tests then.
+find_package(GTest)
+if(GTest_FOUND)
 include(GoogleTest)
 
 file(GLOB UNIT_TEST_SOURCES CONFIGURE_DEPENDS tests/*/*_test.cpp)
@@ -12,6 +14,7 @@ target_compile_definitions(unit_tests PRIVATE
   TOOLS_DIR="${CMAKE_BINARY_DIR}/tools")
 add_dependencies(unit_tests game_data game_levels)
 gtest_discover_tests(unit_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+endif()
 
 # Each end-to-end script runs the real program under its own virtual display.
 file(GLOB E2E_SCRIPTS CONFIGURE_DEPENDS tests/e2e/*_test.sh)

@@ -1,6 +1,6 @@
 // The level reader on any level file: packed (the usual way) or raw bytes (a damaged or foreign file).
-// The tileset byte is forced to 0, the one tileset the fuzzing data file has: another number, or a file
-// that ends before it, ends the program on purpose ("Tileset %d is not in the data file.").
+// The tileset byte is forced to 0, the one tileset the fuzzing data file has: another number ends the
+// program on purpose ("Tileset %d is not in the data file."). A file cut before it is refused as damaged.
 #include <allegro.h>
 
 #include <cerrno>

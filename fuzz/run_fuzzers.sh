@@ -15,14 +15,19 @@ run_one() {
   mkdir -p "$scratch/$name"
   if "$bin/fuzz_$name" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
        -artifact_prefix="$bin/crashes/$name-" "$scratch/$name" "$corpus/$name" > "$scratch/$name.log" 2>&1; then
-    echo "fuzz $name: $(grep -o 'stat::number_of_executed_units: *[0-9]*' "$scratch/$name.log" | grep -o '[0-9]*$') runs, no crash"
+    # libFuzzer's last status line: the code edges reached (cov), the features seen (ft), the corpus kept.
+    local reached
+    reached=$(grep -o 'cov: [0-9]* ft: [0-9]* corp: [0-9]*/[0-9a-zA-Z]*' "$scratch/$name.log" | tail -1)
+    echo "fuzz $name: $(grep -o 'stat::number_of_executed_units: *[0-9]*' "$scratch/$name.log" | grep -o '[0-9]*$') runs, no crash; ${reached:-no coverage reported}"
   else
     echo "fuzz $name: FAILED"; tail -40 "$scratch/$name.log"; return 1
   fi
 }
 
 failed=0
-names=(level_reader settings_reader level_maker pcx_writer)
+# Every fuzz_* program built, each with its seed folder.
+names=()
+for program in "$bin"/fuzz_*; do names+=("${program##*/fuzz_}"); done
 for ((i = 0; i < ${#names[@]}; i += 2)); do
   run_one "${names[i]}" & first=$!
   status=0

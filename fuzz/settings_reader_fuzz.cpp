@@ -19,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char *data, size_t size)
     const char *text = (const char *)data;
     if (!settings_text_is_sound(text, (long)size))
         return 0;
-    set_config_data(text, (int)size);
+    use_settings_text(text, (long)size);
     read_saved_game();
     read_sound_settings();
     free_key_bindings(read_key_bindings());
@@ -30,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char *data, size_t size)
     const std::string saved = settings_text();
     if (!settings_text_is_sound(saved.data(), (long)saved.size()))
         abort();
-    set_config_data(saved.data(), (int)saved.size());
+    use_settings_text(saved.data(), (long)saved.size());
     if (settings_text() != saved)
         abort();
     return 0;

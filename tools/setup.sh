@@ -1,10 +1,18 @@
 #!/usr/bin/env bash
 # Shared by ./play and ./run-tests: install what is missing, then configure and build incrementally.
-# Usage: tools/setup.sh [TARGET...]
+# Usage: tools/setup.sh [--tests] [TARGET...]
+#   --tests  also the tools of the tests (the test and benchmark libraries, clang, the virtual display)
 set -euo pipefail
 
-PACKAGES=(cmake g++ make pkg-config liballegro4-dev libgtest-dev libfreetype-dev fonts-dejavu-core
-          x11-utils xvfb xauth xdotool imagemagick freepats libbenchmark-dev clang libclang-rt-14-dev)
+# Building and playing: the compiler, the game library, the fonts the data file is drawn from, and the
+# instrument patches the music plays through.
+PACKAGES=(cmake g++ make pkg-config liballegro4-dev libfreetype-dev fonts-dejavu-core freepats)
+TEST_PACKAGES=(libgtest-dev x11-utils xvfb xauth xdotool imagemagick libbenchmark-dev clang libclang-rt-14-dev)
+
+if [ "${1:-}" = --tests ]; then
+  PACKAGES+=("${TEST_PACKAGES[@]}")
+  shift
+fi
 
 missing=()
 for p in "${PACKAGES[@]}"; do
@@ -14,8 +22,15 @@ if [ ${#missing[@]} -gt 0 ]; then
   echo "Installing: ${missing[*]}"
   SUDO=""
   [ "$(id -u)" -ne 0 ] && SUDO=sudo
-  $SUDO apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  # Another program (an update running in the background) may hold the package manager's lock: apt
+  # waits for it, up to five minutes, instead of failing at once.
+  if lslocks -n -o PATH 2>/dev/null | grep -q '^/var/lib/\(dpkg\|apt/lists\)/lock' ||
+     fuser /var/lib/dpkg/lock-frontend /var/lib/apt/lists/lock >/dev/null 2>&1; then
+    echo "Another program is using the package manager; waiting for it (up to 5 minutes)..."
+  fi
+  APT=($SUDO env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=300)
+  "${APT[@]}" update -qq
+  "${APT[@]}" install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)

@@ -67,7 +67,7 @@ static bool choose_difficulty()
         return false;
     difficulty = choice;
     saved_difficulty = choice;
-    set_config_int("etc", "c", -1);
+    store_setting("etc", "c", -1);
     start_campaign_run();
     return true;
 }
@@ -188,9 +188,9 @@ void update_level_advance()
     start_y = level_start_y;
     start_level_timing();
 
-    set_config_int("etc", "l", current_level);
-    set_config_int("etc", "x", crash_count);
-    set_config_int("etc", "d", difficulty);
+    store_setting("etc", "l", current_level);
+    store_setting("etc", "x", crash_count);
+    store_setting("etc", "d", difficulty);
 }
 
 enum PauseOutcome { BACK_TO_GAME, START_NEW_GAME, END_GAME };

@@ -16,6 +16,7 @@ LevelRecord level_records[RECORD_LEVELS + 1];
 int campaign_best_ms = NO_RECORD;
 double level_time;
 int campaign_run_ms = NO_RECORD;
+int campaign_first_level = 1;
 LevelResult last_result;
 
 static const char RECORD_SECTION[] = "records";
@@ -29,7 +30,7 @@ static int crashes_at_level_start;
 // A stored number, or NO_RECORD when it is missing, not a plain decimal, or outside first..last.
 static int read_record_value(const char *name, int first, int last)
 {
-    const char *text = get_config_string(RECORD_SECTION, name, nullptr);
+    const char *text = setting_text(RECORD_SECTION, name);
     if (!text || !*text)
         return NO_RECORD;
     errno = 0;
@@ -91,13 +92,13 @@ void finish_level()
         if (result.new_time) {
             record.best_ms = result.time_ms;
             time_key(name, sizeof name, current_level);
-            set_config_int(RECORD_SECTION, name, record.best_ms);
+            store_setting(RECORD_SECTION, name, record.best_ms);
         }
         result.new_crashes = beats(result.crashes, record.fewest_crashes);
         if (result.new_crashes) {
             record.fewest_crashes = result.crashes;
             crashes_key(name, sizeof name, current_level);
-            set_config_int(RECORD_SECTION, name, record.fewest_crashes);
+            store_setting(RECORD_SECTION, name, record.fewest_crashes);
         }
         made = result.new_time || result.new_crashes;
     }
@@ -108,7 +109,7 @@ void finish_level()
         result.new_campaign = beats(result.campaign_ms, campaign_best_ms);
         if (result.new_campaign) {
             campaign_best_ms = result.campaign_ms;
-            set_config_int(RECORD_SECTION, "campaign", campaign_best_ms);
+            store_setting(RECORD_SECTION, "campaign", campaign_best_ms);
             made = true;
         }
     }
@@ -120,12 +121,14 @@ void finish_level()
 void start_campaign_run()
 {
     campaign_run_ms = 0;
+    campaign_first_level = 1;
 }
 
 // A game resumed at level 1 has nothing behind it; later, the run stored at the last advance goes on.
 void resume_campaign_run()
 {
     campaign_run_ms = current_level == 1 ? 0 : read_record_value("run", 0, LONGEST_TIME_MS);
+    campaign_first_level = campaign_run_ms != NO_RECORD ? 1 : current_level;
 }
 
 void advance_campaign_run()
@@ -136,7 +139,7 @@ void advance_campaign_run()
     } else {
         campaign_run_ms = NO_RECORD;
     }
-    set_config_int(RECORD_SECTION, "run", campaign_run_ms);
+    store_setting(RECORD_SECTION, "run", campaign_run_ms);
 }
 
 int format_time(char *text, int size, int ms)

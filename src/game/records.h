@@ -21,6 +21,9 @@ extern int campaign_best_ms;       // NO_RECORD until a whole campaign is flown 
 extern double level_time;          // game time on the current level so far, in 10 ms units
 extern int campaign_run_ms;        // finished levels of this game, from level 1; NO_RECORD for a game begun later
 extern LevelResult last_result;
+// The level this campaign began at: 1 for a new game and for a resumed one whose run goes on, the resumed
+// level for one begun later. The ending counts the caves flown from here.
+extern int campaign_first_level;
 
 void read_records();               // section "records"; damaged or absurd values are ignored
 void start_level_timing();         // the level starts: its clock and its crash count from zero

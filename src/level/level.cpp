@@ -19,8 +19,6 @@ int level_start_x = 0, level_start_y = 0;
 int tileset_number = 0;
 
 enum {
-    TILESET_WIDTH = 1056,    // 32 tiles at a pitch of 33 pixels
-    TILESET_HEIGHT = 264,    // 8 tile rows at the same pitch
     TILE_PITCH = TILE_SIZE + 1,
     LEVEL_CELLS = LEVEL_SIZE * LEVEL_SIZE
 };
@@ -276,9 +274,17 @@ void load_level(int number)
         level_file_state = LEVEL_UNREADABLE;
         return;
     }
-    level_start_x = pack_igetw(file);
-    level_start_y = pack_igetw(file);
-    tileset_number = pack_getc(file);
+    const int start_x = pack_igetw(file);
+    const int start_y = pack_igetw(file);
+    const int tileset = pack_getc(file);
+    if (tileset == EOF) {   // cut inside its first fields: the file is damaged, not the data file
+        pack_fclose(file);
+        level_file_state = LEVEL_UNREADABLE;
+        return;
+    }
+    level_start_x = start_x;
+    level_start_y = start_y;
+    tileset_number = tileset;
     trace("Tileset %d\n", tileset_number);
     load_tileset(tileset_number);
     pack_igetl(file);   // two fields no reader uses
@@ -288,5 +294,23 @@ void load_level(int number)
     read_block(file, active_level->background, "Background");
     read_block(file, active_level->foreground, "Foreground");
     pack_fclose(file);
+    // A ship starting in rock is never wrecked and never lifts off: such a file is refused whole.
+    if (!start_box_is_clear(active_level->walking, level_start_x, level_start_y)) {
+        clear_level(active_level);
+        level_file_state = LEVEL_BLOCKED_START;
+        return;
+    }
     trace("good.\n");
+}
+
+bool start_box_is_clear(const Layer *walking, int x, int y)
+{
+    const int right = x + SHIP_BOX_WIDTH - 1, bottom = y + SHIP_BOX_HEIGHT - 1;
+    if (x < 0 || y < 0 || right >= LEVEL_SIZE * TILE_SIZE || bottom >= LEVEL_SIZE * TILE_SIZE)
+        return false;
+    for (int row = y / TILE_SIZE; row <= bottom / TILE_SIZE; row++)
+        for (int col = x / TILE_SIZE; col <= right / TILE_SIZE; col++)
+            if (walking->rows[row][col] != 0)
+                return false;
+    return true;
 }

@@ -39,7 +39,8 @@ enum LevelFileState {
     LEVEL_READ = 0,     // the file was read
     LEVEL_PAST_LAST,    // the number lies beyond the highest level file: every cave is flown
     LEVEL_MISSING,      // no file of that number, though a later one exists (or no level file at all)
-    LEVEL_UNREADABLE    // the file exists but is no packed file
+    LEVEL_UNREADABLE,   // the file exists but is no packed file, or is cut before its blocks
+    LEVEL_BLOCKED_START // the ship's box at the file's start position is not all empty cells
 };
 extern int level_file_state;
 extern int last_level;              // highest level number with a file in the folder at the last load; 0: none
@@ -53,6 +54,10 @@ void clear_level(Level *level);
 void free_level(Level *level);
 
 void load_level(int number);   // reads level%02d.vk into active_level
+// The ship's 33 x 27 box with its top-left corner at (x, y), in level pixels, lies on empty cells (tile 0)
+// of the grid only.
+enum { SHIP_BOX_WIDTH = 33, SHIP_BOX_HEIGHT = 27 };
+bool start_box_is_clear(const Layer *walking, int x, int y);
 int find_last_level();         // the highest level number whose file is in the working folder; 0 for none
 void load_tileset(int n);      // cuts data entry tileset_entries[n] into tile_bitmaps; fatal unless a 1056 x 264 bitmap
 void free_tiles();

@@ -182,14 +182,22 @@ static int below_pause_menu(const BITMAP *bmp)
     return 2 * bmp->h / 3;
 }
 
+// The caves of this campaign, from the level it began at to the last.
+static int caves_flown()
+{
+    const int flown = last_level - campaign_first_level + 1;
+    return flown > 0 ? flown : 0;
+}
+
 // Every cave of the campaign by number and name, in columns; a list too long for them ends in a count.
 static void draw_caves_flown(BITMAP *bmp, int top)
 {
-    const int shown = last_level < CAVE_ROWS * CAVE_COLUMNS ? last_level : CAVE_ROWS * CAVE_COLUMNS;
+    const int flown = caves_flown();
+    const int shown = flown < CAVE_ROWS * CAVE_COLUMNS ? flown : CAVE_ROWS * CAVE_COLUMNS;
     for (int i = 0; i < shown; i++) {
-        const int number = i + 1;
-        if (number == shown && shown < last_level)
-            snprintf(text_line, sizeof text_line, "   and %d more", last_level - shown + 1);
+        const int number = campaign_first_level + i;
+        if (i + 1 == shown && shown < flown)
+            snprintf(text_line, sizeof text_line, "   and %d more", flown - shown + 1);
         else
             snprintf(text_line, sizeof text_line, "%2d %s", number, level_name(number));
         textout_ex(bmp, font, text_line, CAVE_LIST_X + i / CAVE_ROWS * CAVE_COLUMN_WIDTH,
@@ -204,7 +212,7 @@ static void draw_campaign_complete(BITMAP *bmp)
     textout_centre_ex(bmp, data_font(DATA_TITLE_FONT), "Every Cave Is Flown!", bmp->w / 2, HEADLINE_Y,
                       PROMPT_TEXT, -1);
     const int top = below_pause_menu(bmp);
-    snprintf(text_line, sizeof text_line, "%d %s flown, %d %s", last_level, last_level == 1 ? "cave" : "caves",
+    snprintf(text_line, sizeof text_line, "%d %s flown, %d %s", caves_flown(), caves_flown() == 1 ? "cave" : "caves",
              crash_count, crash_count == 1 ? "crash" : "crashes");
     textout_centre_ex(bmp, item_font, text_line, bmp->w / 2, top, PROMPT_TEXT, -1);
     draw_caves_flown(bmp, top + text_height(item_font) + 6);
@@ -214,13 +222,19 @@ static void draw_campaign_complete(BITMAP *bmp)
 static void draw_level_file_problem(BITMAP *bmp)
 {
     FONT *item_font = data_font(DATA_ITEM_FONT);
-    const bool damaged = level_file_state == LEVEL_UNREADABLE;
+    const bool blocked = level_file_state == LEVEL_BLOCKED_START;
+    const bool damaged = level_file_state == LEVEL_UNREADABLE || blocked;
     textout_centre_ex(bmp, data_font(DATA_TITLE_FONT), damaged ? "A Cave Cannot Be Read" : "A Cave Is Missing",
                       bmp->w / 2, HEADLINE_Y, PROMPT_TEXT, -1);
-    const int top = below_pause_menu(bmp), line = text_height(item_font) + 5;
+    int top = below_pause_menu(bmp);
+    const int line = text_height(item_font) + 5;
     snprintf(text_line, sizeof text_line, damaged ? "%s is damaged and cannot be read." :
                                                     "%s is missing from the game folder.", level_file_name);
     textout_centre_ex(bmp, item_font, text_line, bmp->w / 2, top, PROMPT_TEXT, -1);
+    if (blocked) {
+        top += line;
+        textout_centre_ex(bmp, item_font, "Its start puts the ship inside rock.", bmp->w / 2, top, PROMPT_TEXT, -1);
+    }
     const char *consequence = nullptr;
     if (last_level == 0)
         consequence = "The game folder holds no level file at all.";

@@ -1,6 +1,7 @@
 // screenshot.cpp -- numbered screenshot files and the run-length encoded PCX writer behind them.
 #include "render/screenshot.h"
 
+#include <cerrno>
 #include <cstdio>
 
 #include "shell/program.h"
@@ -18,9 +19,13 @@ void save_screenshot(const char *prefix)
         if (!exists(name))
             break;
     }
+    // Written under a name of its own and renamed only when whole: a full disk leaves no cut picture.
+    char part[sizeof name + 8];
+    snprintf(part, sizeof part, "%s.part", name);
     PALETTE palette;
     get_palette(palette);
-    write_pcx(name, back_buffer, palette);
+    if (write_pcx(part, back_buffer, palette) != 0 || rename(part, name) != 0)
+        remove(part);
 }
 
 // The run still open at the end of a chunk: it goes on in the next chunk or plane of the same row.
@@ -119,9 +124,10 @@ int write_pcx(const char *filename, BITMAP *bitmap, const RGB *palette)
         palette = current;
     }
 
+    *allegro_errno = 0;   // what an earlier call left there says nothing about this file
     PACKFILE *file = pack_fopen(filename, "w");
     if (!file)
-        return *allegro_errno;
+        return *allegro_errno ? *allegro_errno : EIO;
 
     const int depth = bitmap_color_depth(bitmap);
     const int planes = depth == 8 ? 1 : 3;
@@ -150,6 +156,9 @@ int write_pcx(const char *filename, BITMAP *bitmap, const RGB *palette)
         }
     }
 
-    pack_fclose(file);
-    return *allegro_errno;
+    // A write the disk refused shows in the file's error mark or in the last flush at closing.
+    const bool failed = pack_ferror(file) != 0;
+    if (pack_fclose(file) != 0 || failed)
+        return *allegro_errno ? *allegro_errno : EIO;
+    return 0;
 }

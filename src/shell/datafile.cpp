@@ -65,20 +65,43 @@ static int bytes_per_pixel(long bits)
     }
 }
 
-static bool bitmap_fits(DataReader body)
+// The size an entry must have, by its index in the file: the intro is read over the whole screen, and a
+// tileset is cut at fixed places. Zero width: any size.
+struct PictureSize { long width, height; bool exact; };
+
+static PictureSize picture_size(long index)
+{
+    for (int n = 0; n < TILESET_COUNT; n++)
+        if (index == tileset_entries[n])
+            return {TILESET_WIDTH, TILESET_HEIGHT, true};
+    if (index == DATA_INTRO)
+        return {640, 480, false};
+    return {0, 0, false};
+}
+
+static bool bitmap_fits(DataReader body, PictureSize size)
 {
     int bytes = bytes_per_pixel(read_big(body, 2));
     long width = read_big(body, 2), height = read_big(body, 2);
+    if (size.width && (size.exact ? width != size.width || height != size.height
+                                  : width < size.width || height < size.height))
+        return false;
     return !body.bad && bytes && width > 0 && height > 0 && take(body, width * height * bytes);
 }
 
-static bool font_fits(DataReader body)
+// The game's own texts are printable ASCII, laid out by the font's height: a text font has each of those
+// glyphs, all of one height within this.
+enum { FIRST_TEXT_CHAR = ' ', LAST_TEXT_CHAR = '~', MAX_TEXT_FONT_HEIGHT = 64 };
+
+static bool font_fits(DataReader body, bool text_font)
 {
     if (read_big(body, 2) != 0)   // height 0 marks the range-table layout the data tool writes
         return false;
     long ranges = read_big(body, 2);
     if (ranges <= 0)
         return false;
+    bool seen[LAST_TEXT_CHAR + 1] = {};
+    long text_height = 0;
     for (long r = 0; r < ranges; r++) {
         long depth = read_big(body, 1), first = read_big(body, 4), last = read_big(body, 4);
         if (body.bad || (depth != 1 && depth != 8) || first < 0 || last < first || last - first > 0x10FFFF)
@@ -90,8 +113,18 @@ static bool font_fits(DataReader body)
             long row_bytes = depth == 1 ? (width + 7) / 8 : width;
             if (!take(body, row_bytes * height))
                 return false;
+            if (text_font && glyph >= FIRST_TEXT_CHAR && glyph <= LAST_TEXT_CHAR) {
+                if (!text_height)
+                    text_height = height;
+                if (height != text_height || height < 1 || height > MAX_TEXT_FONT_HEIGHT)
+                    return false;
+                seen[glyph] = true;
+            }
         }
     }
+    for (int c = FIRST_TEXT_CHAR; text_font && c <= LAST_TEXT_CHAR; c++)
+        if (!seen[c])
+            return false;
     return !body.bad;
 }
 
@@ -116,12 +149,13 @@ static bool midi_fits(DataReader body)
 
 static bool entries_fit(DataReader &reader, int depth, const int *kinds, int kind_count);
 
-// One entry's body is whole and holds what its kind's loader will read from it.
-static bool body_fits(int kind, DataReader body, int depth)
+// One entry's body is whole and holds what its kind's loader will read from it; index is its place among
+// the file's top entries (-1 inside a nested file), for the sizes the game relies on.
+static bool body_fits(int kind, DataReader body, int depth, long index)
 {
     switch (kind) {
-    case DAT_BITMAP: return bitmap_fits(body);
-    case DAT_FONT: return font_fits(body);
+    case DAT_BITMAP: return bitmap_fits(body, picture_size(index));
+    case DAT_FONT: return font_fits(body, index == DATA_TITLE_FONT || index == DATA_ITEM_FONT);
     case DAT_PALETTE: return body.left >= 3 * PAL_SIZE;
     case DAT_SAMPLE: return sample_fits(body);
     case DAT_MIDI: return midi_fits(body);
@@ -150,7 +184,7 @@ static bool entries_fit(DataReader &reader, int depth, const int *kinds, int kin
         if (index < kind_count && kinds[index] && kind != kinds[index])
             return false;
         DataReader body = {reader.at, stored, false};
-        if (!body_fits(kind, body, depth))
+        if (!body_fits(kind, body, depth, depth == 0 ? index : -1))
             return false;
         take(reader, stored);
     }

@@ -34,8 +34,8 @@ enum DataEntry {
 };
 
 // The data entry of tileset n, for every tileset the game has: the loader, the level maker and the checks
-// of the data file all go by this list.
-enum { TILESET_COUNT = 4 };
+// of the data file all go by this list. Each is a picture of exactly TILESET_WIDTH x TILESET_HEIGHT.
+enum { TILESET_COUNT = 4, TILESET_WIDTH = 1056, TILESET_HEIGHT = 264 };
 inline constexpr int tileset_entries[TILESET_COUNT] = {DATA_TILESET_FIRST, DATA_TILESET_ICE, DATA_TILESET_BASALT,
                                                        DATA_TILESET_MINE};
 
@@ -44,7 +44,9 @@ extern DATAFILE *GameData;
 // Loads data.dat with the build's password; on failure text mode, a message and exit status 1.
 void load_game_data();
 // The unpacked file's layout is whole: every entry of the game's 21 at its index with its kind, every count
-// and size within the file; entries after them may be of any kind but must be whole too.
+// and size within the file; entries after them may be of any kind but must be whole too. The pictures and
+// fonts the game draws by their size have it: the intro at least 640 x 480, every tileset present exactly
+// TILESET_WIDTH x TILESET_HEIGHT, the two fonts every printable ASCII glyph at one height of 1 to 64 rows.
 bool data_layout_fits(const unsigned char *bytes, long size);
 // The password data.dat was packed with (a build setting, not a literal in the source).
 const char *data_file_password();

@@ -45,7 +45,7 @@ static void restore_defaults(int PadMapping::*field)
 void read_pad_mapping()
 {
     for (const PadSetting &setting : pad_settings) {
-        int value = get_config_int("joystick", setting.name, setting.default_value);
+        int value = read_setting_int("joystick", setting.name, setting.default_value);
         if (value < setting.lowest || value > setting.highest)
             value = setting.default_value;
         pad_mapping.*setting.field = value;
@@ -65,7 +65,7 @@ void read_pad_mapping()
 void write_pad_mapping()
 {
     for (const PadSetting &setting : pad_settings)
-        set_config_int("joystick", setting.name, pad_mapping.*setting.field);
+        store_setting("joystick", setting.name, pad_mapping.*setting.field);
 }
 
 static bool is_down(unsigned buttons, int button)

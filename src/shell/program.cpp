@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "shell/clock.h"
 #include "shell/datafile.h"
@@ -123,6 +125,29 @@ void quit_program(Backdrop backdrop)
     exit(0);
 }
 
+// Without a sound device every driver the library tries (ALSA, JACK, ...) prints pages of its own errors:
+// they go nowhere, and one line says the game plays silent.
+static void install_sound_quietly()
+{
+    fflush(stderr);
+    const int kept_stderr = dup(STDERR_FILENO);
+    const int nowhere = open("/dev/null", O_WRONLY);
+    if (kept_stderr >= 0 && nowhere >= 0)
+        dup2(nowhere, STDERR_FILENO);
+    if (nowhere >= 0)
+        close(nowhere);
+    const bool installed = install_sound(DIGI_AUTODETECT, MIDI_AUTODETECT, nullptr) == 0;
+    fflush(stderr);
+    if (kept_stderr >= 0) {
+        dup2(kept_stderr, STDERR_FILENO);
+        close(kept_stderr);
+    }
+    if (!installed || digi_card == DIGI_NONE) {
+        printf("No sound device found: Vorlake plays silent.\n");
+        fflush(stdout);
+    }
+}
+
 void start_up()
 {
     // No system driver (no display to open) leaves nothing to set a mode on; the message goes to stdout.
@@ -146,7 +171,7 @@ void start_up()
     // A centred voice may reach full scale: the samples and scores are levelled to leave the headroom,
     // where the library's default halves every voice and leaves the music 15 dB too quiet.
     set_volume_per_voice(0);
-    install_sound(DIGI_AUTODETECT, MIDI_AUTODETECT, nullptr);
+    install_sound_quietly();
     load_music();
     read_sound_settings();
     apply_volume(sound_vol, music_vol);

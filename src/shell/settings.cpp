@@ -7,8 +7,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "game/records.h"
 #include "shell/clock.h"
@@ -40,17 +44,21 @@ static int clamp_int(int value, int low, int high)
 // Any non-zero flag counts as true, and is stored as the game writes true.
 static int read_flag(const char *section, const char *name, int default_value)
 {
-    return get_config_int(section, name, default_value) ? -1 : 0;
+    return read_setting_int(section, name, default_value) ? -1 : 0;
 }
 
 // Counts stay far enough below INT_MAX that the game's own additions cannot overflow.
 enum { MAX_STORED_COUNT = 1000000000 };
 
+enum { MAX_KEPT_COPIES = 999 };
+// A save's new file is named PATH.saving-XXXXXX until it is renamed over PATH.
+static const char SAVING_SUFFIX[] = ".saving-";
+
 void read_saved_game()
 {
-    saved_level = clamp_int(get_config_int("etc", "l", 1), 1, MAX_STORED_COUNT);
-    saved_crash_count = clamp_int(get_config_int("etc", "x", 0), 0, MAX_STORED_COUNT);
-    saved_difficulty = clamp_int(get_config_int("etc", "d", 1), 0, 2);
+    saved_level = clamp_int(read_setting_int("etc", "l", 1), 1, MAX_STORED_COUNT);
+    saved_crash_count = clamp_int(read_setting_int("etc", "x", 0), 0, MAX_STORED_COUNT);
+    saved_difficulty = clamp_int(read_setting_int("etc", "d", 1), 0, 2);
     can_resume = read_flag("etc", "c", 0);
     read_records();
 }
@@ -58,8 +66,8 @@ void read_saved_game()
 void read_sound_settings()
 {
     // Clamped as whole numbers: a float beyond int's range would not convert back when saved.
-    sound_vol = clamp_int(get_config_int("sound", "sound_vol", 100), 0, 255);
-    music_vol = clamp_int(get_config_int("sound", "music_vol", 100), 0, 255);
+    sound_vol = clamp_int(read_setting_int("sound", "sound_vol", 100), 0, 255);
+    music_vol = clamp_int(read_setting_int("sound", "music_vol", 100), 0, 255);
     sound_on = read_flag("sound", "sound_on", -1);
     music_on = read_flag("sound", "music_on", -1);
 }
@@ -70,7 +78,7 @@ KeyBindings *read_key_bindings()
     if (!bindings)
         fatal_error("Couldn't allocate key bindings");
     for (const KeySetting &setting : key_settings) {
-        int code = get_config_int("keys", setting.name, setting.default_code);
+        int code = read_setting_int("keys", setting.name, setting.default_code);
         // The code indexes key[]: one the library does not have falls back to the default.
         if (code < 1 || code >= KEY_MAX)
             code = setting.default_code;
@@ -86,19 +94,139 @@ void free_key_bindings(KeyBindings *bindings)
 
 void write_quit_settings()
 {
-    set_config_int("sound", "sound_on", sound_on);
-    set_config_int("sound", "music_on", music_on);
-    set_config_int("sound", "sound_vol", (int)sound_vol);
-    set_config_int("sound", "music_vol", (int)music_vol);
-    set_config_int("etc", "x", saved_crash_count);
-    set_config_int("etc", "l", saved_level);
-    set_config_int("etc", "d", saved_difficulty);
+    store_setting("sound", "sound_on", sound_on);
+    store_setting("sound", "music_on", music_on);
+    store_setting("sound", "sound_vol", (int)sound_vol);
+    store_setting("sound", "music_vol", (int)music_vol);
+    store_setting("etc", "x", saved_crash_count);
+    store_setting("etc", "l", saved_level);
+    store_setting("etc", "d", saved_difficulty);
     write_pad_mapping();
 }
 
 // The file the settings came from and go back to, empty until open_settings. The library never writes it
 // itself (it only holds a copy of the text): its writer rewrites the file in place, and a full disk cuts it.
 static std::string settings_path;
+// False when the file exists but could not be read: it is then never saved over.
+static bool settings_writable = true;
+
+// The settings as the file holds them, kept beside the library's copy so that the whole text is written out
+// in one pass and the game's own keys are found at once: the library finds a key by walking all of them,
+// which made a save of many keys quadratic and every read as slow as the file is long. Sections and keys
+// match without regard to case, as the library matches them; the first of a repeated key is the one both
+// read.
+struct SettingsSection {
+    std::string name;   // without brackets; empty for the keys before any section
+    std::vector<std::pair<std::string, std::string>> entries;
+};
+static std::vector<SettingsSection> settings_sections;
+static std::unordered_map<std::string, size_t> section_index;   // by lower-case name
+// By lower-case section name, a newline and lower-case key name: the section and the place in it.
+static std::unordered_map<std::string, std::pair<size_t, size_t>> entry_index;
+
+static void append_lower_case(std::string &to, const std::string &text)
+{
+    for (char c : text)
+        to += c >= 'A' && c <= 'Z' ? (char)(c - 'A' + 'a') : c;
+}
+
+static std::string entry_key(const std::string &section, const std::string &name)
+{
+    std::string key;
+    key.reserve(section.size() + name.size() + 1);
+    append_lower_case(key, section);
+    key += '\n';
+    append_lower_case(key, name);
+    return key;
+}
+
+static size_t settings_section(const std::string &name)
+{
+    if (settings_sections.empty() && !name.empty())
+        settings_section("");   // the nameless section's keys come first in the file, before any heading
+    std::string key;
+    append_lower_case(key, name);
+    auto [place, added] = section_index.try_emplace(std::move(key), settings_sections.size());
+    if (added)
+        settings_sections.push_back(SettingsSection{name, {}});
+    return place->second;
+}
+
+// Adds the key, or with replace changes a key already there.
+static void put_setting(size_t section, const std::string &name, const std::string &value, bool replace)
+{
+    std::vector<std::pair<std::string, std::string>> &entries = settings_sections[section].entries;
+    auto [place, added] = entry_index.try_emplace(entry_key(settings_sections[section].name, name),
+                                                  section, entries.size());
+    if (added)
+        entries.emplace_back(name, value);
+    else if (replace)
+        settings_sections[place->second.first].entries[place->second.second].second = value;
+}
+
+const char *setting_text(const char *section, const char *name)
+{
+    auto found = entry_index.find(entry_key(section ? section : "", name));
+    if (found == entry_index.end())
+        return nullptr;
+    return settings_sections[found->second.first].entries[found->second.second].second.c_str();
+}
+
+// As the library's get_config_int reads a number: any base C knows, the default when empty or missing.
+int read_setting_int(const char *section, const char *name, int default_value)
+{
+    const char *text = setting_text(section, name);
+    return text && *text ? (int)strtol(text, nullptr, 0) : default_value;
+}
+
+static std::string trimmed(const char *from, const char *to)
+{
+    while (from < to && (*from == ' ' || *from == '\t' || *from == '\r'))
+        from++;
+    while (to > from && (to[-1] == ' ' || to[-1] == '\t' || to[-1] == '\r'))
+        to--;
+    return std::string(from, to);
+}
+
+// Comments and blank lines go; a line without "=" is a key with an empty value.
+void use_settings_text(const char *text, long size)
+{
+    settings_sections.clear();
+    section_index.clear();
+    entry_index.clear();
+    entry_index.reserve(size / 16);
+    size_t section = settings_section("");
+    const char *end = text + size;
+    for (const char *line = text; line < end;) {
+        const char *line_end = (const char *)memchr(line, '\n', end - line);
+        if (!line_end)
+            line_end = end;
+        std::string content = trimmed(line, line_end);
+        line = line_end + 1;
+        if (content.empty() || content[0] == '#')
+            continue;
+        if (content[0] == '[') {
+            size_t close = content.find(']');
+            section = settings_section(content.substr(1, close == std::string::npos ? std::string::npos : close - 1));
+            continue;
+        }
+        size_t equals = content.find('=');
+        if (equals == std::string::npos)
+            put_setting(section, content, "", false);
+        else
+            put_setting(section, trimmed(content.data(), content.data() + equals),
+                        trimmed(content.data() + equals + 1, content.data() + content.size()), false);
+    }
+    // The library reads the same settings, from the same text as it is written out.
+    const std::string text_out = settings_text();
+    set_config_data(text_out.data(), (int)text_out.size());
+}
+
+void store_setting(const char *section, const char *name, int value)
+{
+    set_config_int(section, name, value);
+    put_setting(settings_section(section ? section : ""), name, std::to_string(value), true);
+}
 
 // Bytes a settings file never holds: the library's reader loops for ever on some broken UTF-8 sequences, and
 // a control character inside a section name makes it write a second section that hides the first.
@@ -137,7 +265,7 @@ static bool read_whole_file(const char *path, std::string &contents)
     FILE *file = fopen(path, "rb");
     if (!file)
         return false;
-    char block[4096];
+    char block[65536];
     size_t got;
     while ((got = fread(block, 1, sizeof block, file)) > 0)
         contents.append(block, got);
@@ -146,46 +274,86 @@ static bool read_whole_file(const char *path, std::string &contents)
     return whole;
 }
 
+// Moves a damaged file aside under the first free name of PATH.damaged, PATH.damaged.2, ...: an earlier
+// kept copy stays. Empty when it could not be kept.
+static std::string keep_damaged(const char *path)
+{
+    struct stat taken;
+    for (int n = 1; n <= MAX_KEPT_COPIES; n++) {
+        std::string kept = std::string(path) + ".damaged" + (n > 1 ? "." + std::to_string(n) : "");
+        if (lstat(kept.c_str(), &taken) == 0)
+            continue;
+        return rename(path, kept.c_str()) == 0 ? kept : "";
+    }
+    return "";
+}
+
+// A save cut short (the program killed between writing and renaming) leaves its new file behind.
+static void remove_unfinished_saves(const std::string &path)
+{
+    size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+    const std::string prefix = (slash == std::string::npos ? path : path.substr(slash + 1)) + SAVING_SUFFIX;
+    DIR *listing = opendir(folder.c_str());
+    if (!listing)
+        return;
+    while (struct dirent *entry = readdir(listing)) {
+        const std::string name = entry->d_name;
+        if (name.size() == prefix.size() + 6 && name.compare(0, prefix.size(), prefix) == 0)
+            unlink((folder + "/" + name).c_str());
+    }
+    closedir(listing);
+}
+
 void open_settings(const char *path)
 {
     settings_path = path;
+    settings_writable = true;
+    remove_unfinished_saves(settings_path);
     std::string text;
-    if (read_whole_file(path, text) && !settings_text_is_sound(text.data(), (long)text.size())) {
-        const std::string kept = settings_path + ".damaged";
+    errno = 0;
+    if (!read_whole_file(path, text)) {
         text.clear();
-        if (rename(path, kept.c_str()) == 0)
+        if (errno != ENOENT) {   // there, but not for this account (or not a file): left as it is
+            settings_writable = false;
+            allegro_message("%s cannot be read; the game starts with its default settings and leaves the file "
+                            "as it is.", path);
+        }
+    }
+    // Some editors begin a UTF-8 file with a byte-order mark.
+    if (text.compare(0, 3, "\xEF\xBB\xBF") == 0)
+        text.erase(0, 3);
+    if (!settings_text_is_sound(text.data(), (long)text.size())) {
+        text.clear();
+        const std::string kept = keep_damaged(path);
+        if (!kept.empty())
             allegro_message("%s was damaged and is kept as %s; the game starts with its default settings.",
                             path, kept.c_str());
         else
             allegro_message("%s is damaged; the game starts with its default settings.", path);
     }
-    set_config_data(text.data(), (int)text.size());
+    use_settings_text(text.data(), (long)text.size());
 }
 
-// Every section the library holds (the nameless one first), each key once, as "key = value" lines.
+// Every section (the nameless one first), each key once, as "key = value" lines.
 std::string settings_text()
 {
     std::string text;
-    const char **sections = nullptr;
-    int section_count = list_config_sections(&sections);
-    for (int s = -1; s < section_count; s++) {
-        const char *section = s < 0 ? nullptr : sections[s];
-        const char **names = nullptr;
-        int name_count = list_config_entries(section, &names);
-        std::string lines;
-        for (int n = 0; n < name_count; n++) {
-            bool repeated = false;
-            for (int m = 0; m < n; m++)
-                repeated = repeated || strcmp(names[m], names[n]) == 0;
-            if (!repeated)
-                lines = lines + names[n] + " = " + get_config_string(section, names[n], "") + "\n";
+    for (const SettingsSection &section : settings_sections) {
+        if (!section.name.empty()) {
+            if (!text.empty())
+                text += '\n';
+            text += '[';
+            text += section.name;
+            text += "]\n";
         }
-        free_config_entries(&names);
-        if (section)
-            text = text + (text.empty() ? "" : "\n") + section + "\n";
-        text += lines;
+        for (const auto &[name, value] : section.entries) {
+            text += name;
+            text += " = ";
+            text += value;
+            text += '\n';
+        }
     }
-    free_config_entries(&sections);
     return text;
 }
 
@@ -207,10 +375,12 @@ static bool write_all(int file, const std::string &text)
 // sees the old file or the new one, never a cut one.
 bool save_settings()
 {
+    if (!settings_writable)
+        return true;   // the player was told at start that this file is left alone
     if (settings_path.empty())
         return false;
     const std::string text = settings_text();
-    std::string temporary = settings_path + ".XXXXXX";
+    std::string temporary = settings_path + SAVING_SUFFIX + "XXXXXX";
     int file = mkstemp(&temporary[0]);
     if (file < 0)
         return false;

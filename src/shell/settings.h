@@ -15,8 +15,19 @@ extern float sound_vol, music_vol;  // 0..255, fractions from the volume keys
 extern int saved_level, saved_crash_count, saved_difficulty, can_resume;
 
 // Reads the settings file into the library's settings; a damaged one (bytes such a file never holds) is
-// moved aside to PATH.damaged, the player is told, and the defaults are used.
+// moved aside to PATH.damaged (then PATH.damaged.2, ...: a kept copy is never replaced), the player is told,
+// and the defaults are used. A file there that cannot be read is told of once and never saved over. A
+// leading byte-order mark is skipped; new files a killed save left behind are removed.
 void open_settings(const char *path);
+// Takes TEXT as the settings held in memory, both the library's and the copy they are written out from.
+void use_settings_text(const char *text, long size);
+// Every setting the game changes goes through here (not the library's set_config_* alone), so that it is
+// written out with the rest.
+void store_setting(const char *section, const char *name, int value);
+// The game's own keys are read here, found at once: the text of a key (null when missing), and a number
+// as the library's get_config_int reads one.
+const char *setting_text(const char *section, const char *name);
+int read_setting_int(const char *section, const char *name, int default_value);
 bool settings_text_is_sound(const char *text, long size);   // valid UTF-8 without control characters
 std::string settings_text();   // the settings held in memory, as the file's text
 
@@ -27,7 +38,8 @@ KeyBindings *read_key_bindings();
 void free_key_bindings(KeyBindings *bindings);
 void write_quit_settings();    // the seven keys a confirmed quit stores
 // Writes the settings held in memory to the file now (a record must survive a kill right after): a new
-// file beside it, flushed, renamed over it. False when that failed; the old file is then untouched.
+// file beside it, flushed, renamed over it. False when that failed; the old file is then untouched. A file
+// that could not be read at start is left alone (true: nothing was to be done).
 bool save_settings();
 
 void apply_volume(float sound, float music);

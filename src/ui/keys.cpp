@@ -8,6 +8,7 @@
 #include "shell/clock.h"
 #include "shell/program.h"
 #include "shell/display.h"
+#include "shell/settings.h"
 
 // Raw colour values: palette entries in the 8-bit mode.
 static constexpr int TEXT_COLOUR = 15, ASKED_COLOUR = 16;
@@ -169,6 +170,18 @@ static void draw_key_rows(const int *working)
     }
 }
 
+// Why the last key pressed was not taken; empty when it was.
+static char refusal_text[96];
+
+// The action before `asked` in this round that already has CODE, or -1: one key never serves two actions.
+static int action_with_key(const int *working, int asked, int code)
+{
+    for (int i = 0; i < asked; i++)
+        if (working[i] == code)
+            return i;
+    return -1;
+}
+
 // One frame: the six rows, then the asked row again in the highlight colour (text has no background,
 // so it shows only in that colour), or the question once all six are answered (asked == ACTION_COUNT).
 static void draw_keys_frame(const int *working, int asked, Backdrop backdrop)
@@ -177,9 +190,11 @@ static void draw_keys_frame(const int *working, int asked, Backdrop backdrop)
     clear_bitmap(back_buffer);
     backdrop();
     draw_key_rows(working);
-    if (asked < ACTION_COUNT)
+    if (asked < ACTION_COUNT) {
         draw_prompt(asked, ASKED_COLOUR);
-    else
+        if (refusal_text[0])
+            textout_centre_ex(back_buffer, font, refusal_text, w / 2, h - h / 5, ASKED_COLOUR, -1);
+    } else
         textout_centre_ex(back_buffer, font, "Are keys okay?  (Y/N)", w / 2, h - h / 5, ASKED_COLOUR, -1);
     present_frame();
 }
@@ -200,9 +215,19 @@ void customize_keys(KeyBindings *bindings, Backdrop backdrop)
             }
             int code = readkey() >> 8;
             if (code == KEY_ESC) {
+                refusal_text[0] = '\0';
                 clear_keybuf();
                 return;
             }
+            const int taken = action_with_key(working, asked, code);
+            if (taken >= 0) {   // asked again, with the reason under the rows
+                snprintf(refusal_text, sizeof refusal_text, "%s is already bound to %s.", key_name(code),
+                         action_names[taken]);
+                clear_keybuf();
+                asked--;
+                continue;
+            }
+            refusal_text[0] = '\0';
             working[asked] = code;
             // The name shows at once on the frame still on screen.
             const char *name = key_name(code);
@@ -226,7 +251,7 @@ void customize_keys(KeyBindings *bindings, Backdrop backdrop)
     trace("Setting new keys to handler...");
     for (int i = 0; i < ACTION_COUNT; i++) {
         bindings->*binding_slots[i].field = working[i];
-        set_config_int("keys", binding_slots[i].setting, working[i]);
+        store_setting("keys", binding_slots[i].setting, working[i]);
     }
     trace("good!\n");
 }

@@ -48,6 +48,16 @@ layout=(
 
 pack_layout data.dat "${layout[@]:0:3}"
 expect_refused "data.dat of only 3 entries"
+# Whole entries of sizes the game cannot draw by: the intro is read over the whole screen, a tileset is cut
+# at fixed places.
+wrong_size=("${layout[@]}")
+wrong_size[8]="BMP marker.pcx"
+pack_layout data.dat "${wrong_size[@]}"
+expect_refused "data.dat with a 32 x 32 intro picture"
+wrong_size=("${layout[@]}")
+wrong_size[12]="BMP title.pcx"
+pack_layout data.dat "${wrong_size[@]}"
+expect_refused "data.dat with a tileset of the title picture's size"
 wrong_kind=("${layout[@]}")
 wrong_kind[13]="BMP title_font.pcx"
 pack_layout data.dat "${wrong_kind[@]}"
@@ -67,19 +77,26 @@ check "data.dat with extra entries: no message" [ -z "$(messages)" ]
 stop_game
 cp data.whole data.dat
 
-# Settings files with bytes a settings file never holds: moved aside whole, one message, the defaults.
+# Settings files with bytes a settings file never holds: moved aside whole, one message, the defaults. The
+# second is kept beside the first, which stays. A new file a killed save left behind is removed at start.
 damaged_files=(
   '\xff\x8d\x8d\x8d\x8d\x8d\x8d\x8d'
   '[sound]\nsound_vol = 40\n[\f\f\fsound]\nmusic_vol = 30\n[etc]\nl = 3\n')
-for bytes in "${damaged_files[@]}"; do
-  rm -f xmessage.log vorlake.ini vorlake.ini.damaged
+kept_names=(vorlake.ini.damaged vorlake.ini.damaged.2)
+rm -f vorlake.ini.damaged*
+for k in 0 1; do
+  bytes=${damaged_files[k]} kept=${kept_names[k]}
+  DAMAGED_MESSAGE="vorlake.ini was damaged and is kept as $kept; the game starts with its default settings."
+  rm -f xmessage.log vorlake.ini
   printf "$bytes" > vorlake.ini
-  cp vorlake.ini original.ini
+  cp vorlake.ini "original$k.ini"
+  echo "cut" > vorlake.ini.saving-Ab12Cd
   start_game
   reach_main_menu
   check "settings $bytes: the game reaches its menu" game_running
   check "settings $bytes: told once" [ "$(messages)" = "$DAMAGED_MESSAGE" ]
-  check "settings $bytes: kept whole as vorlake.ini.damaged" cmp -s original.ini vorlake.ini.damaged
+  check "settings $bytes: kept whole as $kept" cmp -s "original$k.ini" "$kept"
+  check "settings $bytes: the killed save's file is gone" [ ! -e vorlake.ini.saving-Ab12Cd ]
   press Escape Return   # "Really Quit?" "Yes"
   wait_exit 15
   check "settings $bytes: quit with status 0" [ "$EXIT_STATUS" = 0 ]
@@ -88,7 +105,55 @@ for bytes in "${damaged_files[@]}"; do
   check "settings $bytes: the saved file is clean" [ -z "$(LC_ALL=C grep -P '[^\t\n\x20-\x7e]' vorlake.ini)" ]
   check "settings $bytes: no further message" [ "$(messages)" = "$DAMAGED_MESSAGE" ]
 done
-rm -f vorlake.ini.damaged original.ini
+check "the first damaged copy is still whole" cmp -s original0.ini vorlake.ini.damaged
+rm -f vorlake.ini.damaged* original*.ini
+
+# A settings file some editors begin with a byte-order mark: its first section is read as a section.
+rm -f xmessage.log
+printf '\xef\xbb\xbf[records]\ntime_01 = 4200\n[sound]\nsound_vol = 77\n' > vorlake.ini
+start_game
+reach_main_menu
+press Escape Return
+wait_exit 15
+check "settings with a byte-order mark: quit with status 0" [ "$EXIT_STATUS" = 0 ]
+check "settings with a byte-order mark: no message" [ -z "$(messages)" ]
+check "settings with a byte-order mark: the records stay" [ "$(setting records time_01)" = 4200 ]
+check "settings with a byte-order mark: no junk key" [ -z "$(grep -F '[records] =' vorlake.ini)" ]
+
+# A settings file this account cannot read (the game run as a nobody-like account; CI runs as root, who
+# reads anything): told once, the defaults, and the file never replaced, not even at the quit.
+UNREADABLE_MESSAGE="vorlake.ini cannot be read; the game starts with its default settings and leaves the file as it is."
+printf '[etc]\nl = 4\n\n[records]\ntime_01 = 4200\n' > vorlake.ini
+cp vorlake.ini before.ini
+chmod 000 vorlake.ini
+if [ "$(id -u)" != 0 ]; then
+  GAME_AS=()   # this account already cannot read a file of mode 000
+elif setpriv --reuid=65534 --regid=65534 --clear-groups true 2>/dev/null; then
+  cp "${XAUTHORITY:-/dev/null}" xauthority 2>/dev/null && chmod 644 xauthority
+  chmod 1777 "$WORK"
+  GAME_AS=(env XAUTHORITY="$WORK/xauthority" setpriv --reuid=65534 --regid=65534 --clear-groups --)
+else
+  GAME_AS=(skip)
+fi
+if [ "${GAME_AS[*]}" = skip ]; then
+  echo "SKIP: unreadable settings (no account without root's reading rights can be used here)"
+  GAME_AS=()
+else
+  rm -f xmessage.log
+  start_game
+  reach_main_menu
+  check "unreadable settings: the game reaches its menu" game_running
+  check "unreadable settings: told once" [ "$(messages)" = "$UNREADABLE_MESSAGE" ]
+  press Escape Return
+  wait_exit 15
+  check "unreadable settings: quit with status 0" [ "$EXIT_STATUS" = 0 ]
+  check "unreadable settings: no further message" [ "$(messages)" = "$UNREADABLE_MESSAGE" ]
+  check "unreadable settings: the file is untouched" cmp -s before.ini vorlake.ini
+  check "unreadable settings: nothing written beside it" [ -z "$(ls | grep '^vorlake\.ini\.')" ]
+  GAME_AS=()
+  chmod 700 "$WORK"
+fi
+rm -f vorlake.ini before.ini xauthority
 
 # A quit that cannot write the settings: the old file stays as it was, and the player is told.
 KNOWN_SETTINGS='[sound]\nsound_on = -1\nmusic_on = -1\nsound_vol = 77\nmusic_vol = 66\n\n[etc]\nl = 2\nx = 5\nd = 1\nc = -1\n'
@@ -101,6 +166,7 @@ quit_unwritable() {   # quit_unwritable FOLDER DESCRIPTION: the game runs in FOL
   cd "$WORK"
   reach_main_menu
   press F4 F4 F4   # no effect on the file: the settings go out only at the quit
+  press F12        # a screenshot that cannot be written leaves no file, cut or empty
   press Escape Return
   wait_exit 15
   wait_message
@@ -108,6 +174,7 @@ quit_unwritable() {   # quit_unwritable FOLDER DESCRIPTION: the game runs in FOL
   check "$what: the player is told" [ "$(messages)" = "$SAVE_MESSAGE" ]
   check "$what: vorlake.ini is unchanged" cmp -s "$folder/vorlake.ini" known.ini
   check "$what: no temporary file is left" [ -z "$(ls "$folder" | grep '^vorlake\.ini\.')" ]
+  check "$what: no screenshot file, whole or cut" [ -z "$(ls "$folder" | grep '^VORL')" ]
 }
 printf "$KNOWN_SETTINGS" > known.ini
 

@@ -44,11 +44,13 @@ check() {   # check "description" command...
 # such a start is made again, at most twice, and said so in the output.
 display_refused() { grep -qF 'no suitable GFX driver' "$WORK/game.out" 2>/dev/null; }
 
+GAME_AS=()   # a command the game is started through, such as one that changes the account
+
 start_game() {   # starts ./vorlake in $WORK; returns once its window exists
   local attempt i
   for attempt in 1 2 3; do
     wait_window_gone
-    PATH="$WORK/bin:$PATH" ./vorlake > "$WORK/game.out" 2>&1 &
+    PATH="$WORK/bin:$PATH" "${GAME_AS[@]}" ./vorlake > "$WORK/game.out" 2>&1 &
     GAME_PID=$!
     for i in $(seq 1 100); do
       if xdotool search --name "^Vorlake" > /dev/null 2>&1; then return 0; fi

@@ -90,4 +90,7 @@ check "no message box" [ -z "$(messages)" ]
 check "the quit stores the pad mapping (dead_zone = 32)" [ "$(setting joystick dead_zone)" = "32" ]
 check "the quit stores the pad's burn button (burn_button = 0)" [ "$(setting joystick burn_button)" = "0" ]
 check "nothing said about a missing joystick" [ -z "$(grep -i joy "$WORK/game.out")" ]
+# Nor a sound device: the drivers' own errors stay off the terminal; at most one line says so.
+check "no sound library noise on the terminal" [ -z "$(grep -v -e '^No sound device found: Vorlake plays silent\.$' \
+                                                       -e '^Shutting down Allegro due to signal' "$WORK/game.out")" ]
 finish

@@ -168,7 +168,7 @@ protected:
         GameData = built_game_data();
         ASSERT_NE(getcwd(saved_directory, sizeof saved_directory), nullptr);
         ASSERT_EQ(chdir(GAME_DIR), 0);
-        set_config_data("", 0);
+        use_settings_text("", 0);
         if (!ship_area_bitmap)
             ship_area_bitmap = create_bitmap(33, 27);
         build_mask((BITMAP *)GameData[DATA_SHIP_MASK].dat, MASK_SHIP);

@@ -27,14 +27,14 @@ protected:
         ASSERT_NE(mkdtemp(name), nullptr);
         folder = name;
         ASSERT_EQ(chdir(name), 0);
-        set_config_file("vorlake.ini");
+        open_settings("vorlake.ini");
         read_records();
         crash_count = 0;
         current_level = 1;
     }
     void TearDown() override
     {
-        set_config_data("", 0);
+        use_settings_text("", 0);
         EXPECT_EQ(chdir(saved_directory), 0);
         std::system(("rm -rf " + folder).c_str());
     }
@@ -60,12 +60,12 @@ protected:
         finish_level();
     }
 
-    // What a restart sees: the file read anew.
+    // What a restart sees: memory forgotten, then the file as it lies on the disk, read anew.
     static void restart()
     {
-        set_config_data("", 0);
+        use_settings_text("", 0);
         read_records();
-        set_config_file("vorlake.ini");
+        open_settings("vorlake.ini");
         read_records();
     }
 };
@@ -134,7 +134,7 @@ TEST_F(Records, DamagedOrAbsurdValuesAreIgnored)
     for (const Case &c : cases) {
         std::string text = std::string("[records]\ntime_01 = ") + c.stored + "\ncrashes_01 = " + c.stored +
                            "\ncampaign = " + c.stored + "\n";
-        set_config_data(text.c_str(), (int)text.size());
+        use_settings_text(text.c_str(), (long)text.size());
         read_records();
         EXPECT_EQ(level_records[1].best_ms, c.expected_time) << '"' << c.stored << '"';
         EXPECT_EQ(level_records[1].fewest_crashes, c.expected_crashes) << '"' << c.stored << '"';
@@ -142,7 +142,7 @@ TEST_F(Records, DamagedOrAbsurdValuesAreIgnored)
     }
     // An ignored value is beaten by any real flight.
     const std::string damaged = "[records]\ntime_01 = -1\n";
-    set_config_data(damaged.c_str(), (int)damaged.size());
+    use_settings_text(damaged.c_str(), (long)damaged.size());
     read_records();
     make_level_file(2);
     fly_level(100, 0);
@@ -161,11 +161,14 @@ TEST_F(Records, ACampaignFlownFromLevelOneSetsTheBestTotalEvenAcrossAResume)
     advance_campaign_run();   // the level advance stores the run with the saved level
     current_level = 2;
 
-    // The program is quit and started again; the game is resumed at level 2.
+    // The program is quit (which writes the settings) and started again; the game is resumed at level 2.
+    ASSERT_TRUE(save_settings());
     restart();
     campaign_run_ms = NO_RECORD;
+    campaign_first_level = 0;
     resume_campaign_run();
     EXPECT_EQ(campaign_run_ms, 10000);
+    EXPECT_EQ(campaign_first_level, 1) << "the campaign goes on from level 1";
     fly_level(2500, 0);
     ASSERT_TRUE(last_result.campaign_done) << "no level 3 follows";
     EXPECT_EQ(last_result.campaign_ms, 35000);
@@ -174,9 +177,10 @@ TEST_F(Records, ACampaignFlownFromLevelOneSetsTheBestTotalEvenAcrossAResume)
     EXPECT_EQ(campaign_best_ms, 35000);
 
     // A game begun at level 2 with no run behind it sets no campaign record.
-    set_config_string("records", "run", nullptr);
+    use_settings_text("", 0);   // no stored run
     current_level = 2;
     resume_campaign_run();
+    EXPECT_EQ(campaign_first_level, 2) << "the ending counts the caves from here";
     fly_level(100, 0);
     EXPECT_FALSE(last_result.campaign_done);
     EXPECT_EQ(campaign_best_ms, 35000);

@@ -67,26 +67,28 @@ TEST(Layer, NewLevelHasEmptyLayersAddressedThroughRowPointers)
 
 TEST_F(LevelTest, BlocksReachingPastTheGridAreStoredCutToIt)
 {
-    // Walking: rows 0..200 of full width hold only 128 rows. Background: columns 120..300 hold 8 a row.
-    // Foreground comes after both, so any miscount of the cut shifts its cells.
+    // Walking: rows 0..200 of full width hold only 128 rows (the start lies clear of rock in the next
+    // layer's place, so the walking layer is filled in the background's). Background: columns 120..300 hold
+    // 8 a row. Foreground comes after both, so any miscount of the cut shifts its cells.
     write_level_file("level01.vk", LevelBytes()
                                        .header(100, 200, 0)
+                                       .block(3, 4, 5, 7).byte(201).byte(202)
                                        .block(0, 200, 0, 128).cells(128 * 128, 1)
-                                       .block(126, 60000, 120, 300).cells(2 * 8, 50)
-                                       .block(3, 4, 5, 7).byte(201).byte(202));
+                                       .block(126, 60000, 120, 300).cells(2 * 8, 50));
     load_level(1);
+    ASSERT_EQ(level_file_state, LEVEL_READ);
     Level *level = active_level;
     for (int row = 0; row < 128; row++)
         for (int col = 0; col < 128; col++)
-            ASSERT_EQ(level->walking->rows[row][col], run_value(1, row * 128 + col)) << row << "," << col;
+            ASSERT_EQ(level->background->rows[row][col], run_value(1, row * 128 + col)) << row << "," << col;
     for (int row = 126; row < 128; row++)
         for (int col = 120; col < 128; col++)
-            EXPECT_EQ(level->background->rows[row][col], run_value(50, (row - 126) * 8 + col - 120));
-    EXPECT_EQ(level->background->rows[125][127], 0);
-    EXPECT_EQ(level->background->rows[127][119], 0);
-    EXPECT_EQ(level->foreground->rows[3][5], 201);
-    EXPECT_EQ(level->foreground->rows[3][6], 202);
-    EXPECT_EQ(layer_sum(level->foreground), 201 + 202);
+            EXPECT_EQ(level->foreground->rows[row][col], run_value(50, (row - 126) * 8 + col - 120));
+    EXPECT_EQ(level->foreground->rows[125][127], 0);
+    EXPECT_EQ(level->foreground->rows[127][119], 0);
+    EXPECT_EQ(level->walking->rows[3][5], 201);
+    EXPECT_EQ(level->walking->rows[3][6], 202);
+    EXPECT_EQ(layer_sum(level->walking), 201 + 202);
 }
 
 TEST_F(LevelTest, EmptyRectanglesHoldNoCellBytes)
@@ -134,7 +136,7 @@ TEST_F(LevelTest, EachBlockFillsItsOwnLayerAndRectangle)
 TEST_F(LevelTest, FileEndingInsideABlockFillsTheRestWithTile255)
 {
     // Walking block of 2 x 4 cells with only 5 bytes; the later blocks are gone altogether.
-    write_level_file("level01.vk", LevelBytes().header(40, 50, 0).block(0, 2, 0, 4).cells(5, 1));
+    write_level_file("level01.vk", LevelBytes().header(400, 500, 0).block(0, 2, 0, 4).cells(5, 1));
     load_level(1);
     const int expected[2][4] = {{1, 2, 3, 4}, {5, 255, 255, 255}};
     for (int row = 0; row < 2; row++)
@@ -143,8 +145,8 @@ TEST_F(LevelTest, FileEndingInsideABlockFillsTheRestWithTile255)
     EXPECT_EQ(layer_sum(active_level->walking), 1 + 2 + 3 + 4 + 5 + 3 * 255);
     EXPECT_EQ(layer_sum(active_level->background), 0);
     EXPECT_EQ(layer_sum(active_level->foreground), 0);
-    EXPECT_EQ(level_start_x, 40);
-    EXPECT_EQ(level_start_y, 50);
+    EXPECT_EQ(level_start_x, 400);
+    EXPECT_EQ(level_start_y, 500);
 }
 
 TEST_F(LevelTest, MissingFileGivesAnEmptyLevelWithTileset0AndTheOldStart)
@@ -252,7 +254,45 @@ TEST_F(LevelTest, TilesetNumberWithoutABitmapEntryIsFatal)
         write_level_file("level01.vk", LevelBytes().header(0, 0, c.tileset).block(0, 1, 0, 1).byte(1));
         EXPECT_EXIT({ stdout_to_stderr(); load_level(1); }, testing::ExitedWithCode(1), c.message) << c.tileset;
     }
-    // A file that ends before the tileset byte reads it as -1.
-    write_level_file("level01.vk", LevelBytes().word(5).word(6));
-    EXPECT_EXIT({ stdout_to_stderr(); load_level(1); }, testing::ExitedWithCode(1), "Tileset -1 is not in the data file");
+}
+
+// Files the game cannot fly: cut before the tileset byte, or a start whose ship box is not all empty cells
+// (the ship would sit in rock, never wrecked, never lifting off). Each leaves an empty cave that names the
+// file, and the start of the last good file.
+TEST_F(LevelTest, ACutFileOrAStartInRockIsRefusedAsDamaged)
+{
+    // Rock at row 10, columns 10 and 11: pixels 320..383 across, 320..351 down. The ship box is 33 x 27.
+    auto rock = [](LevelBytes bytes) { return bytes.block(10, 11, 10, 12).byte(7).byte(7); };
+    struct Case { const char *what; LevelBytes bytes; int state; };
+    const Case cases[] = {
+        {"no byte after the packed file's mark", LevelBytes(), LEVEL_UNREADABLE},
+        {"only the start x", LevelBytes().word(5), LEVEL_UNREADABLE},
+        {"both start words, no tileset", LevelBytes().word(5).word(6), LEVEL_UNREADABLE},
+        {"start box over the rock", rock(LevelBytes().header(300, 300, 0)), LEVEL_BLOCKED_START},
+        {"box's last column in the rock", rock(LevelBytes().header(320 - 32, 330, 0)), LEVEL_BLOCKED_START},
+        {"box's last row in the rock", rock(LevelBytes().header(330, 320 - 26, 0)), LEVEL_BLOCKED_START},
+        {"start x of 65535", LevelBytes().header(-1, 300, 0), LEVEL_BLOCKED_START},
+        {"box past the grid's bottom", LevelBytes().header(300, 4096 - 26, 0), LEVEL_BLOCKED_START},
+        {"box past the grid's right", LevelBytes().header(4096 - 32, 300, 0), LEVEL_BLOCKED_START},
+        {"box just clear of the rock's left", rock(LevelBytes().header(320 - 33, 330, 0)), LEVEL_READ},
+        {"box just clear of the rock's top", rock(LevelBytes().header(330, 320 - 27, 0)), LEVEL_READ},
+        {"box in the grid's last corner", LevelBytes().header(4096 - 33, 4096 - 27, 0), LEVEL_READ},
+    };
+    for (const Case &c : cases) {
+        write_level_file("level01.vk", LevelBytes().header(64, 96, 0).block(0, 1, 0, 1).byte(3));
+        load_level(1);
+        ASSERT_EQ(level_file_state, LEVEL_READ);
+        write_level_file("level02.vk", c.bytes);
+        free_level(active_level);
+        active_level = new_level();
+        load_level(2);
+        EXPECT_EQ(level_file_state, c.state) << c.what;
+        EXPECT_STREQ(level_file_name, "level02.vk") << c.what;
+        if (c.state != LEVEL_READ) {
+            EXPECT_EQ(layer_sum(active_level->walking), 0) << c.what << ": the cave is left empty";
+            if (c.state == LEVEL_UNREADABLE) {
+                EXPECT_TRUE(level_start_x == 64 && level_start_y == 96) << c.what << ": the old start stays";
+            }
+        }
+    }
 }

@@ -206,6 +206,7 @@ TEST_F(HudTest, EmptyCaveScreenSaysWhyAndKeepsClearOfThePauseMenu)
         int state, level, last, crashes;
         const char *file, *headline, *first_line, *second_line;
         std::string first_cave, last_cave;
+        int first_level = 1;   // where the campaign began
     };
     const std::string first = std::string(" 1 ") + level_name(1);
     const Case cases[] = {
@@ -221,6 +222,13 @@ TEST_F(HudTest, EmptyCaveScreenSaysWhyAndKeepsClearOfThePauseMenu)
          "The game folder holds no level file at all.", "", ""},
         {LEVEL_UNREADABLE, 3, 3, 0, "level03.vk", "A Cave Cannot Be Read", "level03.vk is damaged and cannot be read.",
          nullptr, "", ""},
+        {LEVEL_BLOCKED_START, 3, 3, 0, "level03.vk", "A Cave Cannot Be Read",
+         "level03.vk is damaged and cannot be read.", "Its start puts the ship inside rock.", "", ""},
+        // A game begun at the last cave (no run behind it) has flown that one cave.
+        {LEVEL_PAST_LAST, 13, 12, 2, "level13.vk", "Every Cave Is Flown!", "1 cave flown, 2 crashes", nullptr,
+         std::string("12 ") + level_name(12), std::string("12 ") + level_name(12), 12},
+        {LEVEL_PAST_LAST, 13, 12, 0, "level13.vk", "Every Cave Is Flown!", "5 caves flown, 0 crashes", nullptr,
+         std::string(" 8 ") + level_name(8), std::string("12 ") + level_name(12), 8},
     };
     for (const Case &c : cases) {
         clear_bitmap(back_buffer);
@@ -228,9 +236,11 @@ TEST_F(HudTest, EmptyCaveScreenSaysWhyAndKeepsClearOfThePauseMenu)
         current_level = c.level;
         last_level = c.last;
         crash_count = c.crashes;
+        campaign_first_level = c.first_level;
         snprintf(level_file_name, sizeof level_file_name, "%s", c.file);
         draw_empty_cave_screen();
         level_file_state = LEVEL_READ;
+        campaign_first_level = 1;
 
         EXPECT_EQ(count_colour(back_buffer, PROMPT_TEXT, 0, menu_top, 639, menu_bottom), 0)
             << c.headline << ": text under the pause menu's rows " << menu_top << ".." << menu_bottom;
@@ -257,7 +267,7 @@ TEST_F(HudTest, EmptyCaveScreenSaysWhyAndKeepsClearOfThePauseMenu)
         }
         if (ending) {
             // Columns of four caves, 144 pixels apart, from x 40.
-            const int last = std::min(c.last, 12) - 1;
+            const int last = std::min(c.last - c.first_level + 1, 12) - 1;
             BITMAP *top_left = create_sub_bitmap(back_buffer, 40, list_y, 144, 8);
             BITMAP *final = create_sub_bitmap(back_buffer, 40 + last / 4 * 144, list_y + last % 4 * 10, 144, 8);
             EXPECT_TRUE(text_matches(top_left, PROMPT_TEXT, font, c.first_cave.c_str(), 0, 0, false)) << c.first_line;

@@ -292,6 +292,9 @@ TEST_F(PcxTest, ScreenshotsTakeTheFirstFreeNumber)
 
     EXPECT_NE(write_pcx("no/such/dir.pcx", back_buffer, nullptr), 0);
     EXPECT_FALSE(fs::exists("no/such/dir.pcx"));
+    // A device that is always full takes no byte: the failure is reported, not a success.
+    EXPECT_NE(write_pcx("/dev/full", back_buffer, nullptr), 0);
+    EXPECT_EQ(write_pcx("written.pcx", back_buffer, nullptr), 0);
 }
 
 TEST_F(PcxTest, NullPaletteMeansTheCurrentOne)

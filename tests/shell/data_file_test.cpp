@@ -239,6 +239,21 @@ TEST(DataFilePassword, AnotherPasswordCannotOpenTheFile)
         unload_datafile(data);
 }
 
+// Where entry INDEX's body starts in the unpacked stream: past the magic and the count, each entry is its
+// properties (kind, length, text), its kind, two sizes and its body.
+static long entry_body(const std::vector<unsigned char> &bytes, int index)
+{
+    auto big = [&](long at) { return (long)(bytes[at] << 24 | bytes[at + 1] << 16 | bytes[at + 2] << 8 | bytes[at + 3]); };
+    long at = 8;
+    for (int i = 0;; i++) {
+        while (big(at) == DAT_PROPERTY)
+            at += 12 + big(at + 8);
+        if (i == index)
+            return at + 12;
+        at += 12 + big(at + 8);
+    }
+}
+
 // The layout check before the library's loader: the built file passes; any cut, a short entry table, an
 // entry of the wrong kind, or a size that runs past the end does not. Offsets are of the unpacked stream.
 TEST(DataFileLayout, TheBuiltFilePassesAndEveryDamageIsRefused)
@@ -277,5 +292,30 @@ TEST(DataFileLayout, TheBuiltFilePassesAndEveryDamageIsRefused)
         {{"a name property longer than the file", {0x7f, 0xff, 0xff, 0xff}}, 16},
     };
     for (const auto &[damage, offset] : damages)
+        EXPECT_FALSE(data_layout_fits(changed(offset, damage.bytes).data(), size)) << damage.what;
+
+    // Whole entries of the wrong size: a picture's fields are depth, width, height; a font's are its height
+    // marker, range count, then the first range's depth, first and last glyph.
+    auto big = [&](long offset) { return whole[offset] << 24 | whole[offset + 1] << 16 | whole[offset + 2] << 8 | whole[offset + 3]; };
+    auto bytes4 = [](long value) {
+        return std::vector<unsigned char>{(unsigned char)(value >> 24), (unsigned char)(value >> 16),
+                                          (unsigned char)(value >> 8), (unsigned char)value};
+    };
+    const long intro = entry_body(whole, DATA_INTRO), tileset = entry_body(whole, DATA_TILESET_FIRST);
+    for (int font_entry : {DATA_TITLE_FONT, DATA_ITEM_FONT}) {
+        const long range = entry_body(whole, font_entry) + 4;
+        ASSERT_LE(big(range + 1), ' ') << "font " << font_entry;
+        std::vector<unsigned char> shifted = bytes4(big(range + 1) + 80), last = bytes4(big(range + 5) + 80);
+        shifted.insert(shifted.end(), last.begin(), last.end());
+        EXPECT_FALSE(data_layout_fits(changed(range + 1, shifted).data(), size))
+            << "font " << font_entry << " without the glyphs of the game's texts";
+    }
+    const std::vector<std::pair<Case, long>> wrong_sizes = {
+        {{"a 32 x 32 intro picture", {0, 32, 0, 32}}, intro + 2},
+        {{"an intro picture one row short", {0x01, 0xdf}}, intro + 4},
+        {{"a tileset one column narrower", {0x04, 0x1f}}, tileset + 2},
+        {{"a tileset one row taller", {0x01, 0x09}}, tileset + 4},
+    };
+    for (const auto &[damage, offset] : wrong_sizes)
         EXPECT_FALSE(data_layout_fits(changed(offset, damage.bytes).data(), size)) << damage.what;
 }

@@ -44,7 +44,7 @@ TEST_F(PadTest, MappingIsReadAndAbsurdValuesFallBackToTheDefaults)
          {0, 0, 1, 32, 40, 100, 0, 7, 9, 0, 1}},
     };
     for (const Case &c : cases) {
-        set_config_data(c.settings, (int)strlen(c.settings));
+        use_settings_text(c.settings, (long)strlen(c.settings));
         read_pad_mapping();
         expect_mapping(c.expected, c.what);
     }
@@ -55,7 +55,7 @@ TEST_F(PadTest, MappingIsReadAndAbsurdValuesFallBackToTheDefaults)
 TEST_F(PadTest, QuitWritesTheMappingInUse)
 {
     const char *settings = "[joystick]\ndead_zone = 900\nburn_button = 4\n";
-    set_config_data(settings, (int)strlen(settings));
+    use_settings_text(settings, (long)strlen(settings));
     read_pad_mapping();
     write_quit_settings();
     const char *names[] = {"stick", "horizontal_axis", "vertical_axis", "dead_zone", "medium_band",
@@ -78,7 +78,7 @@ TEST_F(PadTest, StickAndButtonsUnderAnotherMapping)
     // Vertical on axis 0 of the second stick, horizontal on its axis 1; narrow bands; the burn on button 3.
     const char *settings = "[joystick]\nstick = 1\nhorizontal_axis = 1\nvertical_axis = 0\n"
                            "dead_zone = 10\nmedium_band = 20\nmaximum_band = 30\nburn_button = 3\n";
-    set_config_data(settings, (int)strlen(settings));
+    use_settings_text(settings, (long)strlen(settings));
     read_pad_mapping();
     joy[0].num_sticks = 2;
     joy[0].stick[1].num_axis = 2;

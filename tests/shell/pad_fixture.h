@@ -41,7 +41,7 @@ inline void set_button(int button, int down) { joy[0].button[button].b = down; }
 inline void begin_pad_test()
 {
     push_config_state();
-    set_config_data("", 0);
+    use_settings_text("", 0);
     read_pad_mapping();
     plug_in_pad();
     poll_pad();

@@ -48,7 +48,7 @@ TEST(ProgramDeathTest, FatalErrorEndsWithStatusOneAndStoresTheSettingsChangedInM
     EXPECT_EXIT(
         {
             open_settings(path.c_str());
-            set_config_int("keys", "max_accel", KEY_P);   // as the key customization stores it
+            store_setting("keys", "max_accel", KEY_P);    // as the key customization stores it
             back_buffer = create_bitmap(8, 8);
             GameData = nullptr;                           // a fatal error may come before the data file
             fatal_error("Tileset dimensions are incorrect.");

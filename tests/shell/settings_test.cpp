@@ -13,7 +13,27 @@
 
 static void use_settings_text(const char *text)
 {
-    set_config_data(text, (int)strlen(text));
+    use_settings_text(text, (long)strlen(text));
+}
+
+static std::string file_text(const std::string &path)
+{
+    std::string text;
+    FILE *file = fopen(path.c_str(), "rb");
+    if (!file)
+        return "(none)";
+    for (int c; (c = fgetc(file)) != EOF;)
+        text += (char)c;
+    fclose(file);
+    return text;
+}
+
+static void write_file(const std::string &path, const std::string &text)
+{
+    FILE *file = fopen(path.c_str(), "wb");
+    ASSERT_NE(file, nullptr) << path;
+    fwrite(text.data(), 1, text.size(), file);
+    fclose(file);
 }
 
 TEST(Settings, NoFileGivesEveryDefault)
@@ -179,17 +199,73 @@ TEST(Settings, SavingWritesEverySectionOnceAndFailsWhereNoFileCanBeWritten)
     fputs("[sound]\nsound_vol = 40\n[records]\nbest = 9\n[sound]\nmusic_vol = 30\n", file);
     fclose(file);
     open_settings(path.c_str());
-    set_config_int("joystick", "axis", 2);
+    store_setting("joystick", "axis", 2);
+    store_setting("SOUND", "Sound_Vol", 41);   // the library's names match without regard to case
     ASSERT_TRUE(save_settings());
-    std::string saved;
-    file = fopen(path.c_str(), "r");
-    for (int c; (c = fgetc(file)) != EOF;)
-        saved += (char)c;
-    fclose(file);
-    EXPECT_EQ(saved, "[sound]\nsound_vol = 40\nmusic_vol = 30\n\n[records]\nbest = 9\n\n[joystick]\naxis = 2\n");
+    EXPECT_EQ(file_text(path),
+              "[sound]\nsound_vol = 41\nmusic_vol = 30\n\n[records]\nbest = 9\n\n[joystick]\naxis = 2\n");
 
     open_settings((std::string(folder) + "/missing/vorlake.ini").c_str());
     EXPECT_FALSE(save_settings()) << "no folder to write into";
     EXPECT_EQ(std::system(("rm -rf " + std::string(folder)).c_str()), 0);
+    use_settings_text("");
+}
+
+// What start-up makes of the file it finds: a byte-order mark skipped, damaged files kept under names that
+// never replace an earlier copy, and the new files of saves that were killed removed (only those).
+TEST(Settings, OpeningSkipsAMarkKeepsEveryDamagedCopyAndClearsUnfinishedSaves)
+{
+    char folder[] = "/tmp/vorlake-settings-XXXXXX";
+    ASSERT_TRUE(mkdtemp(folder));
+    const std::string path = std::string(folder) + "/vorlake.ini";
+
+    write_file(path, "\xEF\xBB\xBF[records]\ntime_01 = 4200\n[etc]\nl = 3\n");
+    open_settings(path.c_str());
+    EXPECT_EQ(get_config_int("records", "time_01", 0), 4200);
+    EXPECT_EQ(settings_text(), "[records]\ntime_01 = 4200\n\n[etc]\nl = 3\n") << "no junk key from the mark";
+
+    const std::string first = "a = \x8d\n", second = "[\f]\n", third = "\xff";
+    for (const std::string &damaged : {first, second, third}) {
+        write_file(path, damaged);
+        open_settings(path.c_str());
+        EXPECT_EQ(settings_text(), "");
+        EXPECT_EQ(file_text(path), "(none)") << "moved aside";
+    }
+    EXPECT_EQ(file_text(path + ".damaged"), first);
+    EXPECT_EQ(file_text(path + ".damaged.2"), second);
+    EXPECT_EQ(file_text(path + ".damaged.3"), third);
+
+    write_file(path, "[etc]\nl = 4\n");
+    write_file(path + ".saving-a1B2c3", "cut");
+    write_file(path + ".saving-zzzzzz", "cut");
+    write_file(path + ".backup", "the player's own");
+    write_file(path + ".saving-long-name", "the player's own");
+    open_settings(path.c_str());
+    EXPECT_EQ(file_text(path + ".saving-a1B2c3"), "(none)");
+    EXPECT_EQ(file_text(path + ".saving-zzzzzz"), "(none)");
+    EXPECT_EQ(file_text(path + ".backup"), "the player's own");
+    EXPECT_EQ(file_text(path + ".saving-long-name"), "the player's own");
+    EXPECT_EQ(get_config_int("etc", "l", 0), 4);
+    ASSERT_TRUE(save_settings());
+    EXPECT_EQ(file_text(path), "[etc]\nl = 4\n");
+
+    EXPECT_EQ(std::system(("rm -rf " + std::string(folder)).c_str()), 0);
+    use_settings_text("");
+}
+
+// The text kept beside the library's copy is the text it reads: the same keys, repeated ones and case
+// merged as the library merges them, and written out it reads back the same.
+TEST(Settings, TheWrittenTextIsWhatTheLibraryReads)
+{
+    use_settings_text("# note\ntop = 1\n  [Sound]  \r\nsound_vol = 12 \nSOUND_VOL = 13\nbare\n[keys\nmax_accel=5\n"
+                      "[sound]\nmusic_vol =\t7\n");
+    const std::string text = settings_text();
+    EXPECT_EQ(text, "top = 1\n\n[Sound]\nsound_vol = 12\nbare = \nmusic_vol = 7\n\n[keys]\nmax_accel = 5\n");
+    EXPECT_EQ(get_config_int(nullptr, "top", 0), 1);
+    EXPECT_EQ(get_config_int("sound", "sound_vol", 0), 12);
+    EXPECT_EQ(get_config_int("sound", "music_vol", 0), 7);
+    EXPECT_EQ(get_config_int("keys", "max_accel", 0), 5);
+    use_settings_text(text.data(), (long)text.size());
+    EXPECT_EQ(settings_text(), text);
     use_settings_text("");
 }

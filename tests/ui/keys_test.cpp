@@ -94,11 +94,11 @@ protected:
 
 TEST_F(CustomizeKeys, AnyKeyButEscapeIsAnAnswerAndYStoresThemInTheBindingsAndSettings)
 {
-    // Tab, Enter, F12 and Y are answers like any other; one key may serve two actions.
-    answer_with({KEY_TAB, KEY_ENTER, KEY_F12, KEY_Y, KEY_1_PAD, KEY_TAB, KEY_Y});
+    // Tab, Enter, F12 and Y are answers like any other; Left, an old binding of a later action, is free.
+    answer_with({KEY_TAB, KEY_ENTER, KEY_F12, KEY_Y, KEY_1_PAD, KEY_LEFT, KEY_Y});
     customize_keys(&bindings, scripted_backdrop);
 
-    const int expected[ACTION_COUNT] = {KEY_TAB, KEY_ENTER, KEY_F12, KEY_Y, KEY_1_PAD, KEY_TAB};
+    const int expected[ACTION_COUNT] = {KEY_TAB, KEY_ENTER, KEY_F12, KEY_Y, KEY_1_PAD, KEY_LEFT};
     expect_bindings(bindings, expected);
     const char *settings[] = {"max_accel", "med_accel", "min_accel", "left_accel", "right_accel", "max_lr_accel"};
     for (int i = 0; i < ACTION_COUNT; i++)
@@ -229,7 +229,7 @@ TEST_F(CustomizeKeys, EscapeLeavesAndKeepsTheOldKeys)
 {
     for (int answered = 0; answered <= ACTION_COUNT; answered++) {
         SCOPED_TRACE(testing::Message() << answered << " keys typed before Escape");
-        set_config_data("", 0);
+        use_settings_text("", 0);
         std::vector<int> answers;
         for (int i = 0; i < answered; i++)
             answers.push_back(KEY_B + i);
@@ -270,4 +270,42 @@ TEST_F(CustomizeKeys, ALongKeyNameFitsOnTheScreen)
     };
     customize_keys(&bindings, scripted_backdrop);
     EXPECT_EQ(bindings.max_accel, KEY_RWIN);
+}
+
+// A key already given to an earlier action is refused: the same question again, and a line saying which
+// action has that key, gone once a free key is taken.
+TEST_F(CustomizeKeys, AKeyAlreadyBoundToAnotherActionIsRefusedSayingWhich)
+{
+    const char *refusal = "'B' is already bound to Medium Upward Acceleration.";
+    const int refusal_x = 320 - text_length(font, refusal) / 2;
+    int checks = 0;
+    frame_script = [&, step = 0](int) mutable {
+        const int before[] = {KEY_A, KEY_B, KEY_C, KEY_B};   // the second B is for the fourth action
+        if (step < 4) {
+            feed_key(before[step]);
+        } else if (step == 5) {
+            EXPECT_TRUE(shows_text(screen, font, refusal, refusal_x, 384, 16));
+            EXPECT_TRUE(shows_text(screen, font, prompt(3).c_str(), PROMPT_X, row_y(3), 16)) << "asked again";
+            checks++;
+            feed_key(KEY_A);   // refused too: the first action's
+        } else if (step == 7) {
+            EXPECT_TRUE(shows_text(screen, font, "'A' is already bound to Maximum Upward Acceleration.",
+                                   320 - text_length(font, "'A' is already bound to Maximum Upward Acceleration.") / 2,
+                                   384, 16));
+            checks++;
+            feed_key(KEY_D);
+        } else if (step == 9) {
+            EXPECT_FALSE(shows_text(screen, font, refusal, refusal_x, 384, 16)) << "the line goes with a free key";
+            checks++;
+            feed_key(KEY_E);
+        } else if (step == 10) {
+            feed_key(KEY_F);
+        } else if (step == 12) {
+            feed_key(KEY_Y);
+        }
+        step++;
+    };
+    customize_keys(&bindings, scripted_backdrop);
+    EXPECT_EQ(checks, 3);
+    expect_bindings(bindings, {KEY_A, KEY_B, KEY_C, KEY_D, KEY_E, KEY_F});
 }

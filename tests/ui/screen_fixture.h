@@ -10,6 +10,7 @@
 
 #include "shell/datafile.h"
 #include "shell/program.h"
+#include "shell/settings.h"
 
 // The fed keys: readkey() values (scancode << 8 | character), read in order.
 inline int fed_keys[256];
@@ -65,7 +66,7 @@ protected:
         clear_bitmap(back_buffer);
         clear_bitmap(screen);
         push_config_state();
-        set_config_data("", 0);   // settings written by the screens stay in memory
+        use_settings_text("", 0);   // settings written by the screens stay in memory
     }
 
     void TearDown() override
