@@ -16,14 +16,14 @@ using CampaignDifficultyTest = GameFolderTest;
 const int SEEDS = 10;
 // A person lands anywhere near the pad's middle, drifting slowly: the aimed point is at most 6 px off it,
 // and 8 px more still leaves both feet on a pad of two cells.
-const PilotLimits HUMAN = {15, 10, 6.0f, 0, 8.0f, 0.07f};
+const PilotLimits HUMAN = {15, 10, 6.0f, 0, 8.0f, 0.07f, 2.0f};
 
 // The least number of the ten flights that must reach the goal, by cave: the first four are for
 // learning, the middle four ask for care, the last four for practice.
 static int flights_needed(int level) { return level <= 4 ? 9 : level <= 8 ? 7 : 5; }
 
 // The caves tuned to the curve so far; the others are measured and printed, and tuned next.
-static bool held_to_the_curve(int level) { return level == 1 || level == 2 || level == 4; }
+static bool held_to_the_curve(int level) { return level <= 4; }
 
 struct CaveDifficulty {
     int completed = 0;

@@ -235,13 +235,16 @@ inline bool route_over() { return ship_state != flying; }
 // `hold_steps` steps, and aims every waypoint up to `aim_error` pixels off on each axis, drawn from its
 // own generator so that a seed always flies the same flight. The defaults are the steady autopilot.
 // Before it sinks onto a pad the pilot waits until the ship is within `pad_slack` pixels of the aimed
-// point and drifts slower than `pad_drift`.
+// point and drifts slower than `pad_drift`. A ship `side_slack` pixels off its line is pushed back even
+// while a climb is being braked, while three cells of climb are left (a drift that slow is only seen as
+// a place).
 struct PilotLimits {
     int reaction_steps = 0;
     int hold_steps = 1;
     float aim_error = 0;
     uint32_t seed = 1;
     float pad_slack = 2.5f, pad_drift = 0.03f;
+    float side_slack = 1e9f;
 };
 
 // A uniform draw in [-1, 1] from a xorshift generator.
@@ -332,7 +335,8 @@ inline RouteResult fly_route(const std::vector<Leg> &legs, const PilotLimits &li
                     want_vy = 0.3f;
                 }
                 // The side thrusters lift too: when the ship must stop rising, the sideways push waits.
-                if (ship.vy > 0 && ship.vy * ship.vy / (2 * (PILOT_GRAVITY - SIDE_LIFT_RATE)) > dy + 4)
+                if (ship.vy > 0 && ship.vy * ship.vy / (2 * (PILOT_GRAVITY - SIDE_LIFT_RATE)) > dy + 4 &&
+                    (std::fabs(dx) < limits.side_slack || dy < 96))
                     held = 0;
                 if (ship.heat > heat_limit - 12)
                     held = 0;   // the side thrusters heat the engine too
