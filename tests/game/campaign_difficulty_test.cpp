@@ -22,8 +22,6 @@ const PilotLimits HUMAN = {15, 10, 6.0f, 0, 8.0f, 0.07f, 2.0f};
 // learning, the middle four ask for care, the last four for practice.
 static int flights_needed(int level) { return level <= 4 ? 9 : level <= 8 ? 7 : 5; }
 
-// The caves tuned to the curve so far; the others are measured and printed, and tuned next.
-static bool held_to_the_curve(int level) { return level <= 4; }
 
 struct CaveDifficulty {
     int completed = 0;
@@ -84,10 +82,6 @@ TEST_F(CampaignDifficultyTest, EveryCaveStaysWithinTheCurve)
         CaveDifficulty cave = measure_cave(route);
         std::printf("| %d | %s | %d/%d | %.1f | %.1f | %.1f | %d |\n", route.level, level_name(route.level),
                     cave.completed, SEEDS, cave.seconds, cave.lowest_pad_fuel, cave.peak_heat, cave.narrowest_gap);
-        if (!held_to_the_curve(route.level)) {
-            completed_before = cave.completed;
-            continue;
-        }
         EXPECT_GE(cave.completed, flights_needed(route.level));
         EXPECT_GE(cave.completed, completed_before - 3) << "a step up from the cave before";
         if (route.level <= 4) {
