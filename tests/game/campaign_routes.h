@@ -1,0 +1,79 @@
+// campaign_routes.h -- the proven route of every cave: the legs an autopilot flies from the start pad
+// to the goal, shared by the route proof and the difficulty measure.
+#pragma once
+
+#include <vector>
+
+#include "game/flow.h"
+#include "game/play_fixture.h"
+#include "game/route_pilot.h"
+#include "shell/clock.h"
+
+// Cell coordinates of the ship's centre for FLY; LAND takes the pad's middle column and its row.
+// The negative control drops leg `dropped`, or with FIRST_LANDING the first landing and its wait.
+enum { FIRST_LANDING = -1 };
+struct CaveRoute {
+    int level;
+    int dropped;
+    std::vector<Leg> legs;
+};
+
+inline const CaveRoute routes[] = {
+    {1, 0, {fly(14, 4), fly(19, 6.5f, 0.6f), land(19.5f, 8)}},
+    {2, 1, {fly(6, 9, 0.6f, 8), fly(22, 9, 0.8f, 12), fly(27, 6.5f, 0.8f), fly(28, 6.5f, 0.5f, 6), land(28, 8), wait(600),
+         fly(31, 6), fly(35.5f, 11, 0.6f, 10), land(35.5f, 14)}},
+    {3, 0, {fly(15, 28.5f, 0.6f, 4), land(15, 32), wait(600), fly(15, 10, 0.7f, 10), fly(10.5f, 9, 0.6f), land(10.5f, 12)}},
+    {4, FIRST_LANDING, {fly(12, 6, 1.2f, 24), fly(21, 5.5f, 1.2f, 24), fly(28, 8, 0.8f, 10), land(28, 10), wait(400),
+         fly(35, 8, 1.2f, 24), fly(44, 8, 0.8f, 10), land(44, 10), wait(500),
+         fly(52.5f, 5.3f, 1.2f, 24), fly(60, 8, 0.8f, 10), land(60, 10), wait(600),
+         fly(66.5f, 8.3f, 1.2f, 24), fly(79.5f, 8, 0.8f, 10), land(79.5f, 10)}},
+    {5, 11, {fly(7.5f, 12, 0.6f, 8), fly(8, 19.5f, 0.5f, 6), fly(21, 19.5f, 1.0f, 16), fly(37, 19.5f, 1.0f, 16),
+         fly(39, 20.3f, 0.5f, 6), land(39, 22), wait(700), fly(44.8f, 19, 0.8f, 6), fly(45, 20, 0.4f, 3),
+         fly(45, 32.5f, 0.5f, 6), fly(42, 33, 0.5f, 6), land(42, 35), wait(10), fly(45, 32.5f, 0.5f, 4),
+         fly(45, 18, 0.6f, 8), fly(55, 13.5f, 1.0f, 12), fly(64.5f, 14, 0.6f, 8), land(64.5f, 16)}},
+    {6, FIRST_LANDING, {fly(11.5f, 78, 0.6f, 8), fly(11.5f, 48, 1.5f, 12), fly(18, 48, 0.6f, 6), land(18, 50), wait(1400),
+         fly(17.5f, 20, 1.5f, 12), fly(12, 20, 0.6f, 6), land(12, 22), wait(800), fly(7.5f, 19.5f, 0.8f, 10), fly(7.5f, 5.5f, 1.2f, 10), fly(18.5f, 6, 0.8f, 8),
+         land(18.5f, 8)}},
+    {7, FIRST_LANDING, {fly(8, 3.5f, 0.6f, 8), fly(21, 3.5f, 1.0f, 16), fly(21.5f, 4, 0.5f, 6), fly(21.5f, 11, 0.5f, 8),
+         fly(17, 11, 0.5f, 6), land(17, 13), wait(800), fly(4.5f, 10.5f, 1.0f, 6), fly(4.5f, 17.5f, 0.5f, 8),
+         fly(13, 18, 0.8f, 6), land(13, 20), wait(1000), fly(21, 17.5f, 1.0f, 12), fly(21, 17.5f, 0.4f, 4),
+         fly(21, 24.5f, 0.6f, 6), fly(15, 25, 1.0f, 6), land(15, 27), wait(400), fly(5, 24.5f, 0.6f, 12),
+         fly(5, 24.5f, 0.4f, 4), fly(5, 34, 0.6f, 6), fly(20.5f, 34, 0.8f, 8), land(20.5f, 36)}},
+    {8, FIRST_LANDING, {fly(10, 4.5f, 0.6f, 8), fly(15, 5, 0.8f, 6), fly(15, 21.5f, 0.8f, 6), fly(20, 22, 0.5f, 6),
+         land(20, 24), wait(500), fly(15, 22, 0.5f, 4), fly(15, 44, 0.6f, 6), fly(18, 46, 0.6f, 6), land(18, 49),
+         wait(1000), fly(21, 46, 0.6f, 4), fly(21, 71, 0.6f, 6), fly(26, 72, 0.6f, 6), land(26, 75), wait(1000), fly(14, 71, 0.8f, 6), fly(14, 84, 0.6f, 6),
+         fly(18.5f, 84, 0.6f, 6), land(18.5f, 86)}},
+    {9, FIRST_LANDING, {fly(16, 28, 0.6f, 4), fly(16, 11, 0.7f, 8), fly(24, 6, 0.6f, 6), land(24, 8), wait(1000),
+         fly(27, 6.5f, 0.5f, 6), fly(40, 7.5f, 0.8f, 8), fly(44, 7.5f, 0.6f, 8), fly(47, 8, 0.5f, 4),
+         fly(50, 7.5f, 0.5f, 6), fly(53, 7, 0.5f, 4), fly(56, 7.3f, 0.5f, 4), land(56, 9), wait(600),
+         fly(59, 7.5f, 0.5f, 4), fly(59, 28, 0.6f, 6), fly(55, 29, 0.6f, 6),
+         land(55, 32), wait(600), fly(45.5f, 29, 0.8f, 6), land(45.5f, 32)}},
+    {10, 5, {fly(15.5f, 3.5f, 0.8f, 8), fly(15.5f, 9.5f, 0.6f, 6), fly(12, 9.5f, 0.6f, 6), land(12, 11), wait(600),
+         fly(9.5f, 9.5f, 0.6f, 6),
+         fly(9.5f, 21.5f, 0.8f, 6), fly(10, 21.8f, 0.4f, 4), land(10, 23), wait(800), fly(21.5f, 21.5f, 0.8f, 6),
+         fly(21.5f, 9.5f, 0.8f, 6), fly(28, 9.5f, 0.6f, 4), land(28, 11), wait(1000), fly(33.5f, 9.5f, 0.6f, 6),
+         fly(33.5f, 27.5f, 0.8f, 6), land(34, 29), wait(400), fly(27.5f, 27.5f, 0.6f, 6), fly(27.5f, 33.5f, 0.6f, 6),
+         fly(33.5f, 33.5f, 0.6f, 6), land(33.5f, 35)}},
+    {11, FIRST_LANDING, {fly(8, 17, 0.6f, 8), fly(14, 15.5f, 0.8f, 8), fly(20, 13.5f, 1.0f, 12), fly(31, 13.5f, 1.0f, 12), fly(37, 15.5f, 0.6f, 6),
+         land(37, 18), wait(1700), fly(43, 14, 0.6f, 8), fly(43, 8.5f, 0.6f, 8), fly(55, 7.5f, 1.0f, 12),
+         fly(63, 8.5f, 1.0f, 12), fly(70, 9, 1.0f, 12), fly(78, 9, 0.8f, 12), fly(83, 10.5f, 0.6f, 6), land(83, 13),
+         wait(10), fly(86, 10.5f, 0.6f, 8), fly(88, 21, 0.6f, 6), fly(118.5f, 21, 1.0f, 12), land(118.5f, 24)}},
+    {12, 13, {fly(10, 5, 0.6f, 8), fly(20, 4.5f, 1.0f, 12), fly(28.5f, 4.5f, 1.0f, 12), fly(37, 6, 0.6f, 6),
+         land(37, 8), wait(700), fly(46.5f, 6.3f, 1.0f, 10), fly(55, 5.5f, 1.0f, 12), fly(63, 12, 0.6f, 6), land(63, 15),
+         wait(1000), fly(65, 12, 0.5f, 4), fly(67, 12, 0.5f, 4), fly(67, 36, 0.8f, 6), fly(71, 40, 0.6f, 6), land(71, 43),
+         wait(400), fly(52, 38, 0.8f, 6), fly(46, 38, 0.6f, 6), land(46, 40), wait(600), fly(40.5f, 38.8f, 0.6f, 4),
+         fly(35, 38, 0.6f, 6), fly(30.5f, 37, 0.6f, 4), fly(22, 38, 0.8f, 8), fly(9, 45, 0.6f, 6), land(9, 49),
+         wait(1600), fly(15, 45, 0.6f, 4), fly(15, 66, 0.8f, 6), fly(25, 68, 1.0f, 8), land(25, 73), wait(800),
+         fly(63, 69, 1.0f, 8), land(63, 73), wait(400), fly(58, 69, 0.6f, 4), fly(58, 50, 1.2f, 6),
+         fly(48.5f, 50, 0.6f, 6), land(48.5f, 53)}},
+};
+
+// The cave from its start, with no crash counted and the clock at nought.
+inline void start_cave(int level)
+{
+    current_level = level;
+    start_level();
+    reset_particles();
+    crash_count = 0;
+    tick_count = 0;
+}
