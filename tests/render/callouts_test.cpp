@@ -32,6 +32,7 @@ TEST_F(CalloutTest, WarningsOverTheShipBlinkInTheirColoursOnlyWhileDue)
         {25, 60, false, true, SECOND_LINE_Y},           // heat in its dark half keeps its line
         {49, 75, false, false, 0},
     };
+    named_pad = 0;   // a pad named by an earlier flight would add its own words
     for (const Case &c : cases) {
         clear_bitmap(back_buffer);
         heat_warning_for = c.heat_for;
