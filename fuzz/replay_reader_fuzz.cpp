@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char *data, size_t size)
     if (size > 10)
         memcpy(&checksum, data + 7, 4);   // little-endian, as the file stores it
     static std::vector<unsigned char> steps(RUN_MAX_STEPS);
-    for (int capacity : {RUN_MAX_STEPS, 100}) {
+    for (int capacity : {(int)RUN_MAX_STEPS, 100}) {
         memset(steps.data(), 0xa5, steps.size());
         int count = -1;
         const char *refusal = parse_run(data, size, level, checksum, steps.data(), capacity, &count);
