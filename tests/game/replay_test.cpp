@@ -7,7 +7,10 @@
 #include "game/route_pilot.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
+#include <thread>
 #include <cstdlib>
 #include <vector>
 
@@ -533,4 +536,50 @@ TEST_F(RunTest, ALevelStartFliesAsTheFirstOneAfterAnyEarlierFlight)
     ASSERT_EQ(ship_state, (int)destroyed);
     ASSERT_NE(accel_x, 0.0f);
     EXPECT_TRUE(first_steps() == fresh);
+}
+
+// Watching a kept run to its end leaves the game as it was: the cave in flight, the ship, the records,
+// the saved game and the settings. Without a kept run it returns at once. A thread stands in for the
+// game's 1 ms timer, ten times as fast, so the loop's frames find their steps.
+TEST_F(RunTest, WatchingARunLeavesTheGameAsItWas)
+{
+    keep_and_read(2, std::vector<unsigned char>(30, REPLAY_MEDIUM));
+    set_config_int("records", "time_02", 4321);
+    read_records();
+    start_cave(1);
+    tick_count = tick_count + 300;
+    key[key_bindings->med_accel] = 1;
+    run_game_frame();
+    key[key_bindings->med_accel] = 0;
+    crash_count = 4;
+    saved_crash_count = 4;
+    const ShipPoint before = ship_point();
+    const int start_before = level_start_x;
+    const std::string settings_before = settings_text();
+    const double time_before = level_time;
+
+    for (int level : {2, 5}) {   // cave 5 has no kept run
+        SCOPED_TRACE(testing::Message() << "cave " << level);
+        EXPECT_EQ(has_best_run(level), level == 2);
+        std::atomic<bool> watched{false};
+        std::thread clock([&] {
+            while (!watched) {
+                tick_count = tick_count + 10;
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        });
+        watch_best_run(level);
+        watched = true;
+        clock.join();
+        EXPECT_EQ(current_level, 1);
+        EXPECT_EQ(level_start_x, start_before) << "cave 1 is loaded again";
+        EXPECT_TRUE(ship_point() == before);
+        EXPECT_EQ(level_time, time_before);
+        EXPECT_EQ(crash_count, 4);
+        EXPECT_EQ(saved_crash_count, 4);
+        EXPECT_EQ(level_records[2].best_ms, 4321);
+        EXPECT_EQ(settings_text(), settings_before);
+        EXPECT_EQ(replay, nullptr);
+        EXPECT_EQ(flight_is_replayed, 0);
+    }
 }
