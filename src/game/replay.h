@@ -38,7 +38,9 @@ void note_blow_up();              // the pause menu destroyed the ship between t
 // The rules ask whether the wreck's wait ended with a key; a played run answers for itself.
 bool replayed_respawn(bool live);
 
-int has_best_run(int level);      // non-zero when a kept run for that cave fits its level file
+// Non-zero when a kept run for that cave fits its level file. Reads the run and the level file: ask when
+// a screen opens, not every frame.
+int has_best_run(int level);
 void watch_best_run(int level);   // the kept run through the game loop until any key or its end
 
 // The file: header, then runs of equal steps. The reader takes nothing on trust; a reason when refused.

@@ -222,15 +222,19 @@ protected:
         return std::vector<unsigned char>(read_back.begin(), read_back.begin() + count);
     }
 
-    // Frames of 1 to 100 ms through the whole game frame until the goal, or well past the run's end.
-    // Every frame's end is checked against `path`, the run flown step by step.
+    // Frames of 1 to 100 ms through the game loop until the goal, or well past the run's end; one in
+    // four drawn as well (the picture moves by the measured time). Every frame's end is checked against
+    // `path`, the run flown step by step.
     void play_at_random_frames(Replay &run, const std::vector<ShipPoint> &path, unsigned seed)
     {
         srand(seed);
         replay = &run;
         while (ship_state != level_complete && run.next_step < run.step_count + 50) {
             tick_count = tick_count + 1 + rand() % 100;
-            run_game_frame();
+            if (rand() % 4 == 0)
+                run_game_frame();
+            else
+                run_logic_steps();
             if (ship_state == flying && run.next_step < (int)path.size()) {
                 ASSERT_TRUE(ship_point() == path[run.next_step])
                     << "step " << run.next_step << ": (" << ship_x << ", " << ship_y << ") against ("
