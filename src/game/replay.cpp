@@ -57,6 +57,7 @@ static unsigned recorded_checksum;
 static int played_bits = -1;
 static bool pad_pressed_in_playback;
 static bool watching;
+static bool g_was_down;          // G toggles once a press
 
 // Everything a step of the rules may change, so that a second ship can be flown between the player's steps.
 struct FlightCopy {
@@ -467,7 +468,6 @@ static bool key_is_bound(int scancode)
 
 void update_runs()
 {
-    static bool g_was_down;
     const bool g_down = key[KEY_G] && !key_is_bound(KEY_G);
     if (g_down && !g_was_down && !watching) {
         ghost_shown = ghost_shown ? 0 : -1;
