@@ -158,7 +158,7 @@ inline DATAFILE *built_game_data()
 inline const char *test_run_folder()
 {
     static char folder[] = "/tmp/vorlake-runs-XXXXXX";
-    static const bool made = mkdtemp(folder) != nullptr;
+    static const bool made = mkdtemp(folder) != nullptr && std::atexit([] { rmdir(folder); }) == 0;
     return made ? folder : "/nonexistent";
 }
 
