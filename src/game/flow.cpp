@@ -21,6 +21,7 @@
 #include "ui/menu.h"
 #include "ui/options.h"
 #include "ui/title.h"
+#include "shell/display.h"
 
 int ship_state;
 int current_level;
@@ -137,7 +138,7 @@ void run_game_frame()
     update_runs();
     clear_bitmap(back_buffer);
     draw_scene_picture();
-    blit(back_buffer, screen, 0, 0, 0, 0, back_buffer->w, back_buffer->h);   // the screen's size
+    present_frame();
 }
 
 void update_respawn()
@@ -254,6 +255,8 @@ void run_game(int mode)
             restart_game_loop();
             while (!key[KEY_ESC] && !pad_pause_held)
                 run_game_frame();
+            if (!thrust_playing)   // the flight steps that lift the music's dip stand still in the menu
+                lift_music_dip();
             outcome = run_pause_menu();
         } while (outcome == BACK_TO_GAME);
         // The sound step runs only in flight, so a burn that was on when the game ended would go on.

@@ -65,6 +65,8 @@ struct FlightCopy {
     int landed, thrust_sound_on, thrust_freq, thrust_playing;
     int state, crash_count, saved_crash_count, start_x, start_y, destroyed_at, level_done_at, destruction_cause;
     float heat_warning_for, fuel_warning_for, refuelling_for;
+    int named_pad, touchdown_sounds;
+    float pad_named_for;
     double level_time;
     DebrisPiece debris[DEBRIS_COUNT];
 };
@@ -74,7 +76,8 @@ static void copy_flight(FlightCopy &c)
     c = {ship_x, ship_y, ship_vx, ship_vy, accel_x, accel_y, fuel, fuel_capacity, heat, heat_limit,
          landed, thrust_sound_on, thrust_freq, thrust_playing,
          ship_state, crash_count, saved_crash_count, start_x, start_y, destroyed_at, level_done_at, destruction_cause,
-         heat_warning_for, fuel_warning_for, refuelling_for, level_time, {}};
+         heat_warning_for, fuel_warning_for, refuelling_for, named_pad, touchdown_sounds, pad_named_for,
+         level_time, {}};
     memcpy(c.debris, debris, sizeof c.debris);
 }
 
@@ -105,6 +108,9 @@ static void put_flight(const FlightCopy &c)
     heat_warning_for = c.heat_warning_for;
     fuel_warning_for = c.fuel_warning_for;
     refuelling_for = c.refuelling_for;
+    named_pad = c.named_pad;
+    touchdown_sounds = c.touchdown_sounds;
+    pad_named_for = c.pad_named_for;
     level_time = c.level_time;
     memcpy(debris, c.debris, sizeof debris);
 }

@@ -8,6 +8,7 @@
 #include "level/campaign.h"
 #include "shell/datafile.h"
 #include "shell/program.h"
+#include "shell/display.h"
 
 static const int TEXT_COLOUR = 15;   // raw colour value: a palette entry in the 8-bit mode
 
@@ -76,7 +77,7 @@ void show_high_scores()
     textout_centre_ex(back_buffer, title_font, "High Scores", w / 2, 5, TEXT_COLOUR, -1);
     draw_record_table(title_font, row_font);
     textout_centre_ex(back_buffer, row_font, "Press any key to return to menu", w / 2, h - 20, TEXT_COLOUR, -1);
-    blit(back_buffer, screen, 0, 0, 0, 0, w, h);
+    present_frame();
     clear_keybuf();
     readkey();
     clear_keybuf();
