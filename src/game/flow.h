@@ -13,17 +13,6 @@ extern int start_x, start_y;      // respawn point, top-left of the ship's box
 extern int destroyed_at;          // tick_count at the crash
 extern int level_done_at;         // tick_count when the ship settled on the goal pad
 
-// Held controls recorded per 10 ms logic step: one byte a step, bit n for the n-th key of KeyBindings
-// (max, medium, min, left, right, all). Played back, a recording flies the same at any frame rate.
-struct Replay {
-    const unsigned char *steps;
-    int step_count;
-    int next_step;   // the step the next logic step takes its keys from
-};
-enum { REPLAY_MAX = 1, REPLAY_MEDIUM = 2, REPLAY_MIN = 4, REPLAY_LEFT = 8, REPLAY_RIGHT = 16, REPLAY_ALL = 32 };
-
-extern Replay *replay;            // while set, each logic step holds the keys of the next recorded step
-
 void run_game(int mode);
 void start_level();
 void restart_game_loop();         // tick_count, last_tick and frame_delta to 0; empties the key buffer

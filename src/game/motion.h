@@ -16,6 +16,9 @@ extern int touchdown_sounds;      // landing sounds started so far: one per land
 // lasted; WARNING_OFF while the value is within bounds.
 extern float heat_warning_for, fuel_warning_for;
 const float WARNING_OFF = -1;
+extern float refuelling_for;      // game time on a refuelling pad with room in the tank, or WARNING_OFF
+// A kept run flown again (the ghost, or a run watched): its goal keeps no record and sounds nothing.
+extern int flight_is_replayed;
 // The refuelling pad the ship last touched down on, named beside it for PAD_NAME_SHOWN of game time
 // (10 ms units); 0 once that has passed, and for the goal, which needs no name.
 extern int named_pad;

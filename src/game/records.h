@@ -24,6 +24,7 @@ extern LevelResult last_result;
 // The level this campaign began at: 1 for a new game and for a resumed one whose run goes on, the resumed
 // level for one begun later. The ending counts the caves flown from here.
 extern int campaign_first_level;
+extern int crashes_at_level_start;   // crash_count when the level started: the level's crashes are the rest
 
 void read_records();               // section "records"; damaged or absurd values are ignored
 void start_level_timing();         // the level starts: its clock and its crash count from zero

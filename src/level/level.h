@@ -54,6 +54,7 @@ void clear_level(Level *level);
 void free_level(Level *level);
 
 void load_level(int number);   // reads level%02d.vk into active_level
+unsigned level_file_checksum(int number);   // of level%02d.vk's bytes; 0 when it cannot be read
 // The ship's 33 x 27 box with its top-left corner at (x, y), in level pixels, lies on empty cells (tile 0)
 // of the grid only.
 enum { SHIP_BOX_WIDTH = 33, SHIP_BOX_HEIGHT = 27 };

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "shell/program.h"
+#include "shell/settings.h"
 
 int scale_setting = 0;
 int mode_scale = 1;
@@ -30,7 +31,7 @@ int choose_scale(int desktop_w, int desktop_h, int setting)
 
 void read_display_settings()
 {
-    scale_setting = get_config_int("display", "scale", 0);
+    scale_setting = read_setting_int("display", "scale", 0);
 }
 
 int desktop_scale()

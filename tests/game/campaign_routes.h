@@ -67,6 +67,7 @@ inline const CaveRoute routes[] = {
          fly(63, 69, 1.0f, 8), land(63, 73), wait(400), fly(58, 69, 0.6f, 4), fly(58, 50, 1.2f, 6),
          fly(48.5f, 50, 0.6f, 6), land(48.5f, 53)}},
 };
+inline const int route_count = sizeof routes / sizeof routes[0];
 
 // The cave from its start, with no crash counted and the clock at nought.
 inline void start_cave(int level)

@@ -32,7 +32,8 @@ TEST_F(CampaignRouteTest, EveryCaveIsFlownToItsGoal)
 {
     const char *only = std::getenv("VORLAKE_ROUTE_LEVEL");
     trace_route = std::getenv("VORLAKE_ROUTE_TRACE") != nullptr;
-    for (const CaveRoute &route : routes) {
+    for (int i = 0; i < route_count; i++) {
+        const CaveRoute &route = routes[i];
         if (only && std::atoi(only) != route.level)
             continue;
         SCOPED_TRACE(std::string("level ") + std::to_string(route.level) + " " + level_name(route.level));
@@ -77,7 +78,7 @@ TEST_F(CampaignRouteTest, EveryLevelFileHasARoute)
     int files = 0;
     while (snprintf(name, sizeof name, "level%02d.vk", files + 1), exists(name))
         files++;
-    ASSERT_EQ(files, (int)(sizeof routes / sizeof routes[0]));
+    ASSERT_EQ(files, route_count);
     for (int i = 0; i < files; i++) {
         EXPECT_EQ(routes[i].level, i + 1);
         EXPECT_STRNE(level_name(i + 1), ("Cave " + std::to_string(i + 1)).c_str());
