@@ -29,9 +29,12 @@ int start_x, start_y;
 int destroyed_at;
 int level_done_at;
 Replay *replay = nullptr;
+bool practice_flight = false;
 
 // Measured time not yet run as logic steps; only the game loop knows about it.
 static int carried_ms = 0;
+// Set by the key that leaves a practice flight's level-complete screen: the game loop ends there.
+static bool practice_done = false;
 
 enum { KEY_WAIT_MS = 1000 };
 // "Resume Game" backdates both waits, so a pending respawn or advance takes a key 100 ms later.
@@ -167,6 +170,10 @@ void update_level_advance()
 {
     if (tick_count - level_done_at <= KEY_WAIT_MS || !(keypressed() || pad_button_pressed))
         return;
+    if (practice_flight) {
+        practice_done = true;
+        return;
+    }
     ship_state = flying;
     free_level(active_level);
     active_level = new_level();
@@ -227,13 +234,45 @@ static PauseOutcome run_pause_menu()
             show_credits(credits_table, draw_scene);
             break;
         case PAUSE_HIGH_SCORE:
-            show_high_scores();
+            show_high_scores(HUB_FROM_GAME);
             break;
         default:
             quit_program(draw_scene);
             break;
         }
     }
+}
+
+// Frames until Escape or the pad opens the pause menu, the pause menu, and again, until the menu ends
+// the game (or a practice flight's goal does).
+static PauseOutcome play_until_game_ends()
+{
+    PauseOutcome outcome;
+    practice_done = false;
+    do {
+        restart_game_loop();
+        while (!key[KEY_ESC] && !pad_pause_held && !practice_done)
+            run_game_frame();
+        outcome = practice_done ? END_GAME : run_pause_menu();
+    } while (outcome == BACK_TO_GAME);
+    // The sound step runs only in flight, so a burn that was on when the game ended would go on.
+    stop_thrust_sound();
+    return outcome;
+}
+
+// The saved game's difficulty, its level and crashes untouched; no campaign run, so no campaign record.
+void fly_practice(int level)
+{
+    practice_flight = true;
+    current_level = level;
+    crash_count = 0;
+    difficulty = saved_difficulty;
+    campaign_run_ms = NO_RECORD;
+    start_level();
+    const PauseOutcome outcome = play_until_game_ends();
+    practice_flight = false;
+    if (outcome == START_NEW_GAME)
+        run_game(NEW_GAME);
 }
 
 void run_game(int mode)
@@ -253,17 +292,7 @@ void run_game(int mode)
             resume_campaign_run();
         }
         start_level();
-
-        PauseOutcome outcome;
-        do {
-            restart_game_loop();
-            while (!key[KEY_ESC] && !pad_pause_held)
-                run_game_frame();
-            outcome = run_pause_menu();
-        } while (outcome == BACK_TO_GAME);
-        // The sound step runs only in flight, so a burn that was on when the game ended would go on.
-        stop_thrust_sound();
-        if (outcome == END_GAME)
+        if (play_until_game_ends() == END_GAME)
             return;
         mode = NEW_GAME;
     }
