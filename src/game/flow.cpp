@@ -29,12 +29,10 @@ int start_x, start_y;
 int destroyed_at;
 int level_done_at;
 Replay *replay = nullptr;
-bool practice_flight = false;
+int practice_flight = NO_PRACTICE;
 
 // Measured time not yet run as logic steps; only the game loop knows about it.
 static int carried_ms = 0;
-// Set by the key that leaves a practice flight's level-complete screen: the game loop ends there.
-static bool practice_done = false;
 
 enum { KEY_WAIT_MS = 1000 };
 // "Resume Game" backdates both waits, so a pending respawn or advance takes a key 100 ms later.
@@ -170,8 +168,8 @@ void update_level_advance()
 {
     if (tick_count - level_done_at <= KEY_WAIT_MS || !(keypressed() || pad_button_pressed))
         return;
-    if (practice_flight) {
-        practice_done = true;
+    if (practice_flight != NO_PRACTICE) {
+        practice_flight = PRACTICE_OVER;
         return;
     }
     ship_state = flying;
@@ -248,29 +246,33 @@ static PauseOutcome run_pause_menu()
 static PauseOutcome play_until_game_ends()
 {
     PauseOutcome outcome;
-    practice_done = false;
     do {
         restart_game_loop();
-        while (!key[KEY_ESC] && !pad_pause_held && !practice_done)
+        while (!key[KEY_ESC] && !pad_pause_held && practice_flight != PRACTICE_OVER)
             run_game_frame();
-        outcome = practice_done ? END_GAME : run_pause_menu();
+        outcome = practice_flight == PRACTICE_OVER ? END_GAME : run_pause_menu();
     } while (outcome == BACK_TO_GAME);
     // The sound step runs only in flight, so a burn that was on when the game ended would go on.
     stop_thrust_sound();
     return outcome;
 }
 
-// The saved game's difficulty, its level and crashes untouched; no campaign run, so no campaign record.
-void fly_practice(int level)
+// The saved game's level and crashes stay untouched; no campaign run, so no campaign record.
+void start_practice(int level)
 {
-    practice_flight = true;
+    practice_flight = PRACTICE_FLYING;
     current_level = level;
     crash_count = 0;
     difficulty = saved_difficulty;
     campaign_run_ms = NO_RECORD;
     start_level();
+}
+
+void fly_practice(int level)
+{
+    start_practice(level);
     const PauseOutcome outcome = play_until_game_ends();
-    practice_flight = false;
+    practice_flight = NO_PRACTICE;
     if (outcome == START_NEW_GAME)
         run_game(NEW_GAME);
 }

@@ -13,8 +13,10 @@ extern int start_x, start_y;      // respawn point, top-left of the ship's box
 extern int destroyed_at;          // tick_count at the crash
 extern int level_done_at;         // tick_count when the ship settled on the goal pad
 // A cave flown alone from the records: its records, medal and best run count, but the saved game that
-// "Resume Last Game" continues and the campaign's clock are left as they were.
-extern bool practice_flight;
+// "Resume Last Game" continues and the campaign's clock are left as they were. PRACTICE_OVER: the key
+// after its goal was pressed, and the game loop ends.
+enum PracticeState { NO_PRACTICE, PRACTICE_FLYING, PRACTICE_OVER };
+extern int practice_flight;
 
 // Held controls recorded per 10 ms logic step: one byte a step, bit n for the n-th key of KeyBindings
 // (max, medium, min, left, right, all). Played back, a recording flies the same at any frame rate.
@@ -28,7 +30,10 @@ enum { REPLAY_MAX = 1, REPLAY_MEDIUM = 2, REPLAY_MIN = 4, REPLAY_LEFT = 8, REPLA
 extern Replay *replay;            // while set, each logic step holds the keys of the next recorded step
 
 void run_game(int mode);
-// Flies one cave alone until its goal's key or End Game; New Game from its pause menu goes on as a new game.
+// One cave alone, from its start, at the saved game's difficulty, its crashes counted from 0.
+void start_practice(int level);
+// start_practice, then frames and the pause menu until the goal's key or End Game; New Game from its
+// pause menu goes on as a new game.
 void fly_practice(int level);
 void start_level();
 void restart_game_loop();         // tick_count, last_tick and frame_delta to 0; empties the key buffer

@@ -290,7 +290,7 @@ void destroy_ship(int cause)
     crash_count++;
     ship_state = destroyed;
     thrust_sound_on = 0;
-    if (!practice_flight)
+    if (practice_flight == NO_PRACTICE)
         saved_crash_count = crash_count;
 
     for (DebrisPiece &piece : debris) {

@@ -121,7 +121,7 @@ void draw_level_complete_screen()
     animate_transition_stars(transition_stars);
     draw_title_picture(bmp);
     const int name_y = 25 + text_height(title_font) + 4;
-    if (practice_flight) {   // a cave flown alone from the records: the key leads back there
+    if (practice_flight != NO_PRACTICE) {   // a cave flown alone from the records: the key leads back there
         draw_text_slot_centre(SLOT_HEADLINE, bmp, title_font, "Practice Flight Complete!", bmp->w / 2, 25, PROMPT_TEXT);
         draw_text_slot_centre(SLOT_CAVE_NAME, bmp, item_font, level_name(current_level), bmp->w / 2, name_y,
                               PROMPT_TEXT);
@@ -187,8 +187,10 @@ void draw_level_result()
         format_time(time_text, sizeof time_text, last_result.campaign_ms);
         draw_result_line(SLOT_CAMPAIGN, line_font, y + 2 * line_height, "Campaign:", time_text, last_result.new_campaign);
     }
+    // Over the time, in the few rows the pause menu's last marker leaves free, so in the small font: below
+    // the result lines the title picture's ship and land leave no room for a fourth line.
     if (last_result.has_par)
-        draw_medal_line(line_font, y + (last_result.campaign_done ? 3 : 2) * line_height);
+        draw_medal_line(font, y - text_height(font) - 3);
 }
 
 // The pause menu stands from its title at a tenth of the height down to its eighth item, above two

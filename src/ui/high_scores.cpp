@@ -10,6 +10,7 @@
 #include "game/medals.h"
 #include "game/records.h"
 #include "level/campaign.h"
+#include "shell/clock.h"
 #include "shell/datafile.h"
 #include "shell/program.h"
 
@@ -152,6 +153,16 @@ static void place_marker()
         hub_marked_level = next_cave_with_record(0, 1);
 }
 
+// Nothing moves here: the picture is drawn once per key, and the wait rests between looks (without the
+// timers, in the tests, it does not rest).
+static int wait_for_key()
+{
+    while (!keypressed())
+        if (frame_timers_running)
+            rest(STEP_MS);
+    return readkey() >> 8;
+}
+
 void show_high_scores(int caller)
 {
     trace("doScores\n");
@@ -159,7 +170,7 @@ void show_high_scores(int caller)
     for (;;) {
         place_marker();
         show_hub_frame(caller);
-        const int scancode = readkey() >> 8;
+        const int scancode = wait_for_key();
         if (scancode == KEY_ESC)
             break;
         const bool any = has_record(hub_marked_level);

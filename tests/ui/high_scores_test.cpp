@@ -12,23 +12,32 @@
 #include "ui/high_scores.h"
 #include "ui/screen_fixture.h"
 
-// The keyboard buffer; readkey() on an empty buffer is a wait, at which the test looks at the screen
-// and types the next keys of its script.
+// The keyboard buffer; an empty one is a wait, at which the test looks at the screen and types the next
+// keys of its script.
 static std::deque<int> typed;
 static std::function<void(int wait)> at_wait;
 static int waits = 0;
 
-static int hub_keypressed() { return typed.empty() ? 0 : -1; }
+static int quiet_asks = 0;
 
-static int hub_readkey()
+// The hub empties the buffer before it waits: a wait is the fourth ask in a row that finds it empty.
+static int hub_keypressed()
 {
-    if (typed.empty()) {
+    if (typed.empty() && ++quiet_asks > 3) {
+        quiet_asks = 0;
         if (at_wait)
             at_wait(waits);
         waits++;
         if (typed.empty() || waits > 50)
             typed = {KEY_ESC << 8 | 27};   // a script that ends leaves the hub
     }
+    return typed.empty() ? 0 : -1;
+}
+
+static int hub_readkey()
+{
+    if (typed.empty())
+        return 0;
     int key = typed.front();
     typed.pop_front();
     return key;
@@ -44,7 +53,7 @@ protected:
         install_keyboard_hooks(hub_keypressed, hub_readkey);
         typed.clear();
         at_wait = nullptr;
-        waits = 0;
+        waits = quiet_asks = 0;
         clear_records();
     }
     void TearDown() override
@@ -150,7 +159,7 @@ TEST_F(HighScores, TheMarkerMovesOverTheCavesWithARecordOnly)
 
     marked.clear();
     at_wait = [&](int) { marked.push_back(hub_marked_level); };
-    waits = 0;
+    waits = quiet_asks = 0;
     show_high_scores(HUB_FROM_GAME);
     EXPECT_EQ(marked, std::vector<int>{6}) << "the marker stays where it was left";
 }
