@@ -14,6 +14,7 @@
 #include "game/flow.h"
 #include "game/masks.h"
 #include "game/motion.h"
+#include "game/replay.h"
 #include "level/level.h"
 #include "render/hud.h"
 #include "render/scene.h"
@@ -139,6 +140,37 @@ static void BM_FlyingFrame(benchmark::State &state)
         state.SkipWithError("the ship did not stay in flight");
 }
 BENCHMARK(BM_FlyingFrame);
+
+// The same frame with a kept run of level 1 flown beside it: the ghost's step and its picture. Its run
+// hovers near the start pad, two steps of medium thrust and three of minimum, so it stays in view.
+static void BM_FlyingFrameWithGhost(benchmark::State &state)
+{
+    char folder[] = "/tmp/vorlake-bench-runs-XXXXXX";
+    if (!mkdtemp(folder)) {
+        state.SkipWithError("no folder for the run");
+        return;
+    }
+    const char *folder_before = run_folder;
+    run_folder = folder;
+    static unsigned char hover[RUN_MAX_STEPS];
+    for (int i = 0; i < RUN_MAX_STEPS; i++)
+        hover[i] = i % 5 < 2 ? REPLAY_MEDIUM : REPLAY_MIN;
+    char path[256];
+    run_file_path(path, sizeof path, 1);
+    if (!write_run_file(path, 1, level_file_checksum(1), hover, RUN_MAX_STEPS))
+        state.SkipWithError("the run was not written");
+    fly_over_the_start(AVERAGE);
+    for (auto _ : state) {
+        hold_the_hover();
+        game_frame();
+    }
+    if (ship_state != flying || ghost_ship_count != 1)
+        state.SkipWithError("the ship or its ghost did not stay in flight");
+    remove(path);
+    rmdir(folder);
+    run_folder = folder_before;
+}
+BENCHMARK(BM_FlyingFrameWithGhost);
 
 static void BM_WimpFrame(benchmark::State &state)
 {
@@ -292,6 +324,7 @@ int main(int argc, char **argv)
         transition_stars[i] = TransitionStar{(float)(rand() % 1280), (float)(rand() % 960),
                                              (rand() % 512) / 256.0f, (int8_t)(rand() % 16), (int8_t)(rand() % 2)};
     key_bindings = &bench_bindings;
+    run_folder = "no-runs-while-measuring";   // a player's kept runs would put a ghost in every frame
     build_mask((BITMAP *)GameData[DATA_SHIP_MASK].dat, MASK_SHIP);
 
     benchmark::Initialize(&argc, argv);

@@ -2,10 +2,13 @@
 pkg_check_modules(FREETYPE REQUIRED IMPORTED_TARGET freetype2)
 set(VORLAKE_FONT_DIR /usr/share/fonts/truetype/dejavu CACHE PATH "Folder of the DejaVu TrueType fonts")
 
-file(GLOB DATA_MAKER_SOURCES CONFIGURE_DEPENDS tools/make_data.cpp tools/data_*.cpp)
-add_executable(make_data ${DATA_MAKER_SOURCES})
-target_include_directories(make_data PRIVATE tools)
-target_link_libraries(make_data PRIVATE PkgConfig::ALLEGRO PkgConfig::FREETYPE m)
+# The drawing code is compiled once and shared with the icon maker (cmake/package.cmake).
+file(GLOB DATA_DRAWING_SOURCES CONFIGURE_DEPENDS tools/data_*.cpp)
+add_library(data_drawing OBJECT ${DATA_DRAWING_SOURCES})
+target_include_directories(data_drawing PUBLIC tools)
+target_link_libraries(data_drawing PUBLIC PkgConfig::ALLEGRO PkgConfig::FREETYPE m)
+add_executable(make_data tools/make_data.cpp)
+target_link_libraries(make_data PRIVATE data_drawing)
 set_target_properties(make_data PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tools)
 
 # Rewritten only when the password changes, so a new password re-packs the file.

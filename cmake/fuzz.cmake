@@ -2,7 +2,7 @@
 # Each runs from its seed folder fuzz/corpus/<name>; fuzz/run_fuzzers.sh runs them all for a bounded time.
 option(VORLAKE_FUZZ "Build the libFuzzer programs (needs clang)" OFF)
 if(VORLAKE_FUZZ)
-  foreach(name level_reader settings_reader level_maker pcx_writer)
+  foreach(name level_reader settings_reader level_maker pcx_writer replay_reader)
     add_executable(fuzz_${name} fuzz/${name}_fuzz.cpp)
     target_compile_options(fuzz_${name} PRIVATE -fsanitize=fuzzer)
     target_link_options(fuzz_${name} PRIVATE -fsanitize=fuzzer)

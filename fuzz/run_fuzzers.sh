@@ -22,7 +22,7 @@ run_one() {
 }
 
 failed=0
-names=(level_reader settings_reader level_maker pcx_writer)
+names=(level_reader settings_reader level_maker pcx_writer replay_reader)
 for ((i = 0; i < ${#names[@]}; i += 2)); do
   run_one "${names[i]}" & first=$!
   status=0

@@ -69,7 +69,7 @@ static const VolumeKey volume_keys[] = {
 };
 
 // A control held on its key or on the pad counts once.
-static bool held(int KeyBindings::*control)
+bool control_held(int KeyBindings::*control)
 {
     return key[key_bindings->*control] || pad_held.*control;
 }
@@ -90,7 +90,7 @@ static void update_thrusters()
 
     const ThrustRow *row = nullptr;
     for (const ThrustRow &candidate : thrust_rows) {
-        if (held(candidate.key)) {
+        if (control_held(candidate.key)) {
             row = &candidate;
             break;
         }
@@ -109,7 +109,7 @@ static void update_thrusters()
     }
 
     for (const SideThruster &side : side_thrusters) {
-        if (!held(side.key))
+        if (!control_held(side.key))
             continue;
         heat += SIDE_HEAT * frame_delta;
         thrust_freq += SIDE_FREQ;

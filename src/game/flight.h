@@ -10,5 +10,7 @@ extern int landed;                // -1 while resting after a touchdown
 extern int thrust_sound_on;       // some thruster burned this frame
 extern int thrust_freq;           // thrust sample frequency, 1000 = natural
 
+struct KeyBindings;
+bool control_held(int KeyBindings::*control);   // on its key or on the pad
 void update_flight();             // first step of every game frame
 void toggle_display_mode();       // Alt+Enter: full screen <-> window

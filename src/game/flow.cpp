@@ -8,6 +8,7 @@
 #include "game/flight.h"
 #include "game/motion.h"
 #include "game/records.h"
+#include "game/replay.h"
 #include "level/level.h"
 #include "render/scene.h"
 #include "shell/clock.h"
@@ -28,7 +29,6 @@ int difficulty;
 int start_x, start_y;
 int destroyed_at;
 int level_done_at;
-Replay *replay = nullptr;
 int practice_flight = NO_PRACTICE;
 
 // Measured time not yet run as logic steps; only the game loop knows about it.
@@ -72,9 +72,14 @@ static bool choose_difficulty()
     return true;
 }
 
+// Every value the motion reads starts afresh, so a cave's first steps are the same whatever was flown
+// before (a recording made after another flight must fly as one made first).
 void start_level()
 {
     ship_vx = ship_vy = 0;
+    accel_x = accel_y = 0;
+    heat_warning_for = fuel_warning_for = refuelling_for = WARNING_OFF;
+    thrust_sound_on = 0;
     heat = 0;
     camera_x = camera_y = 0;
     heat_limit = 100;
@@ -93,6 +98,7 @@ void start_level()
     create_parallax_stars();
     landed = 0;
     start_level_timing();
+    start_run_recording();
 }
 
 void restart_game_loop()
@@ -104,20 +110,6 @@ void restart_game_loop()
     clear_keybuf();
 }
 
-static int KeyBindings::*const replay_keys[] = {
-    &KeyBindings::max_accel, &KeyBindings::med_accel, &KeyBindings::min_accel,
-    &KeyBindings::left_accel, &KeyBindings::right_accel, &KeyBindings::max_lr_accel,
-};
-
-// Past its end a recording holds nothing.
-static void hold_replay_step()
-{
-    const int held = replay->next_step < replay->step_count ? replay->steps[replay->next_step] : 0;
-    for (int i = 0; i < (int)(sizeof replay_keys / sizeof replay_keys[0]); i++)
-        key[key_bindings->*replay_keys[i]] = (held >> i) & 1;
-    replay->next_step++;
-}
-
 // The rules see 10 ms steps and nothing else, so the same keys fly the same path at any frame rate.
 int run_logic_steps()
 {
@@ -127,11 +119,11 @@ int run_logic_steps()
     const int steps = due_ms / STEP_MS;
     carried_ms = due_ms % STEP_MS;
     for (int i = 0; i < steps; i++) {
-        if (replay)
-            hold_replay_step();
+        before_logic_step();
         frame_delta = 1.0f;
         update_flight();
         update_ship();
+        after_logic_step();
     }
     frame_delta = picture_delta;   // the picture (particles, wreck, stars) moves by the measured time
     return steps;
@@ -143,6 +135,7 @@ void run_game_frame()
     poll_pad();   // once a frame: every step of it sees the same pad
     play_music(flight_piece());
     run_logic_steps();
+    update_runs();
     clear_bitmap(back_buffer);
     draw_scene_picture();
     blit(back_buffer, screen, 0, 0, 0, 0, back_buffer->w, back_buffer->h);   // the screen's size
@@ -150,7 +143,7 @@ void run_game_frame()
 
 void update_respawn()
 {
-    if (tick_count - destroyed_at <= KEY_WAIT_MS || !(keypressed() || pad_button_pressed))
+    if (!replayed_respawn(tick_count - destroyed_at > KEY_WAIT_MS && (keypressed() || pad_button_pressed)))
         return;
     ship_x = (float)start_x;
     ship_y = (float)start_y;
@@ -191,6 +184,7 @@ void update_level_advance()
     start_x = level_start_x;
     start_y = level_start_y;
     start_level_timing();
+    start_run_recording();
 
     set_config_int("etc", "l", current_level);
     set_config_int("etc", "x", crash_count);
@@ -216,6 +210,7 @@ static PauseOutcome run_pause_menu()
             tick_count = 0;
             frame_delta = 0;
             destroy_ship(CAUSE_SELF_DESTRUCTED);
+            note_blow_up();
             return BACK_TO_GAME;
         case PAUSE_NEW_GAME:
             if (confirm("Current game will be lost!", "New game\0Cancel"))

@@ -18,17 +18,6 @@ extern int level_done_at;         // tick_count when the ship settled on the goa
 enum PracticeState { NO_PRACTICE, PRACTICE_FLYING, PRACTICE_OVER };
 extern int practice_flight;
 
-// Held controls recorded per 10 ms logic step: one byte a step, bit n for the n-th key of KeyBindings
-// (max, medium, min, left, right, all). Played back, a recording flies the same at any frame rate.
-struct Replay {
-    const unsigned char *steps;
-    int step_count;
-    int next_step;   // the step the next logic step takes its keys from
-};
-enum { REPLAY_MAX = 1, REPLAY_MEDIUM = 2, REPLAY_MIN = 4, REPLAY_LEFT = 8, REPLAY_RIGHT = 16, REPLAY_ALL = 32 };
-
-extern Replay *replay;            // while set, each logic step holds the keys of the next recorded step
-
 void run_game(int mode);
 // One cave alone, from its start, at the saved game's difficulty, its crashes counted from 0.
 void start_practice(int level);

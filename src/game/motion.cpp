@@ -47,7 +47,8 @@ const float FUEL_WARNING_SHARE = 0.2f;
 const float WARNING_BEEP_EVERY = 50;     // 10 ms units
 const float REFUEL_TICK_EVERY = 20;      // 10 ms units of refuelling between two ticks
 
-static float refuelling_for = WARNING_OFF;   // game time on a refuelling pad with room in the tank
+float refuelling_for = WARNING_OFF;
+int flight_is_replayed;
 
 // Advances a repeating sound's clock; true when it is due: as it starts, then every `every`.
 static bool advance_repeat(float &on_for, bool active, float every)
@@ -139,6 +140,8 @@ static void apply_pad(int pad)
     if (pad == PAD_GOAL) {
         ship_state = level_complete;
         level_done_at = tick_count;
+        if (flight_is_replayed)
+            return;
         finish_level();
         play_effect(DATA_GOAL, ship_pan());
         return;

@@ -15,6 +15,9 @@ extern int destruction_cause;     // the cause of the last destruction
 // lasted; WARNING_OFF while the value is within bounds.
 extern float heat_warning_for, fuel_warning_for;
 const float WARNING_OFF = -1;
+extern float refuelling_for;      // game time on a refuelling pad with room in the tank, or WARNING_OFF
+// A kept run flown again (the ghost, or a run watched): its goal keeps no record and sounds nothing.
+extern int flight_is_replayed;
 
 void update_ship();               // second step of every game frame
 void destroy_ship(int cause);

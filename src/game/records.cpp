@@ -25,7 +25,7 @@ static const int MS_PER_STEP = 10;
 static const int LONGEST_TIME_MS = 100 * 3600 * 1000;
 static const int MOST_CRASHES = 1000000;
 
-static int crashes_at_level_start;
+int crashes_at_level_start;
 
 // A stored number, or NO_RECORD when it is missing, not a plain decimal, or outside first..last.
 static int read_record_value(const char *name, int first, int last)

@@ -24,6 +24,7 @@ extern int campaign_best_ms;       // NO_RECORD until a whole campaign is flown 
 extern double level_time;          // game time on the current level so far, in 10 ms units
 extern int campaign_run_ms;        // finished levels of this game, from level 1; NO_RECORD for a game begun later
 extern LevelResult last_result;
+extern int crashes_at_level_start;   // crash_count when the level started: the level's crashes are the rest
 
 void read_records();               // section "records"; damaged or absurd values are ignored
 void start_level_timing();         // the level starts: its clock and its crash count from zero

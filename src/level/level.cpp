@@ -242,6 +242,25 @@ static int level_number_of(const char *name)
     return strcmp(again, name) == 0 ? number : 0;
 }
 
+// FNV-1a over the whole file: what a kept run was flown in. 0 when the file cannot be read.
+unsigned level_file_checksum(int number)
+{
+    char name[32];
+    snprintf(name, sizeof name, LEVEL_FILE_FORMAT, number);
+    FILE *file = fopen(name, "rb");
+    if (!file)
+        return 0;
+    unsigned hash = 2166136261u;
+    unsigned char block[4096];
+    size_t got;
+    while ((got = fread(block, 1, sizeof block, file)) > 0)
+        for (size_t i = 0; i < got; i++)
+            hash = (hash ^ block[i]) * 16777619u;
+    const bool whole = !ferror(file);
+    fclose(file);
+    return whole ? hash : 0;
+}
+
 int find_last_level()
 {
     int last = 0;

@@ -60,6 +60,15 @@ static void draw_warnings(BITMAP *bmp)
     }
 }
 
+// The cave's clock and its crashes so far, at the right end of the heat bar: what a best run races.
+static void draw_cave_clock(BITMAP *bmp)
+{
+    char time_text[24];
+    format_time(time_text, sizeof time_text, (int)(level_time * 10));
+    snprintf(text_line, sizeof text_line, "Time: %s  Crashes: %d", time_text, crash_count - crashes_at_level_start);
+    textout_right_ex(bmp, font, text_line, bmp->w - 4, bmp->h - 28, HUD_TEXT, -1);
+}
+
 void draw_hud()
 {
     BITMAP *bmp = back_buffer;
@@ -91,6 +100,7 @@ void draw_hud()
     textout_ex(bmp, font, text_line, 0, h - 28, HUD_TEXT, -1);
     snprintf(text_line, sizeof text_line, "Fuel: %0.2f%%", fuel * 100 / fuel_capacity);
     textout_ex(bmp, font, text_line, 0, h - 12, HUD_TEXT, -1);
+    draw_cave_clock(bmp);
 
     if (ship_state == flying)
         draw_warnings(bmp);

@@ -17,6 +17,8 @@
 
 float camera_x = 0, camera_y = 0;
 DebrisPiece debris[DEBRIS_COUNT];
+ShipPosition ghost_ships[GHOST_SHIPS_MAX];
+int ghost_ship_count;
 
 // The view may run past the level's right and bottom edges by the HUD strips' width and height.
 static const int VIEW_LIMIT_X = LEVEL_SIZE * TILE_SIZE + 16;
@@ -26,6 +28,8 @@ static const float TILE_PIXELS = TILE_SIZE;
 static const float GRID_CELLS = LEVEL_SIZE;
 
 static const int debris_sprite_entries[DEBRIS_COUNT] = {2, 2, 3, 3, 4, 5, 6, 7};
+
+static const int GHOST_COLOUR = 15;           // the prompts' pale colour
 
 static const float WRECK_BURN_RATE = 0.35f;   // fuel per 10 ms
 static const float WRECK_FUEL_FLOOR = 0.0001f;
@@ -108,6 +112,37 @@ static void draw_ship()
     draw_sprite(back_buffer, data_bitmap(DATA_SHIP_UPPER), (int)(ship_x - camera_x), (int)(ship_y - camera_y + 12));
 }
 
+// The ship's two pictures as one, every other pixel in one pale colour and the rest clear: a ghost
+// reads as an outline of the ship at a glance and never as the ship itself. Made once.
+static BITMAP *ghost_picture()
+{
+    static BITMAP *picture = nullptr;
+    if (picture)
+        return picture;
+    BITMAP *lower = data_bitmap(DATA_SHIP_LOWER), *upper = data_bitmap(DATA_SHIP_UPPER);
+    const int w = lower->w + 1 > upper->w ? lower->w + 1 : upper->w;
+    const int h = lower->h > upper->h + 12 ? lower->h : upper->h + 12;
+    picture = create_bitmap_ex(bitmap_color_depth(back_buffer), w, h);
+    if (!picture)
+        return nullptr;
+    const int clear = bitmap_mask_color(picture);
+    clear_to_color(picture, clear);
+    draw_sprite(picture, lower, 1, 0);
+    draw_sprite(picture, upper, 0, 12);
+    for (int y = 0; y < h; y++)
+        for (int x = 0; x < w; x++)
+            if (getpixel(picture, x, y) != clear)
+                putpixel(picture, x, y, (x + y) % 2 ? clear : GHOST_COLOUR);
+    return picture;
+}
+
+static void draw_ghost_ships()
+{
+    for (int i = 0; i < ghost_ship_count; i++)
+        if (BITMAP *picture = ghost_picture())
+            draw_sprite(back_buffer, picture, (int)(ghost_ships[i].x - camera_x), (int)(ghost_ships[i].y - camera_y));
+}
+
 // The pieces spread at the wreck's velocity plus their own; the wreck burns its fuel and drifts to a stop.
 static void draw_wreck()
 {
@@ -160,6 +195,7 @@ void draw_scene_picture()
                       bottom < scene_bottom ? bottom : scene_bottom);
         draw_parallax_stars();
         draw_tile_layers();
+        draw_ghost_ships();
         if (ship_state == destroyed)
             draw_wreck();
         else

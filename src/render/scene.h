@@ -10,6 +10,13 @@ struct DebrisPiece {
 
 enum { DEBRIS_COUNT = 8 };
 
+// Ships flown beside the player's, such as the ghost of a kept run: level positions of their boxes
+// top-left corners, drawn see-through under the player's ship.
+struct ShipPosition { float x, y; };
+enum { GHOST_SHIPS_MAX = 1 };
+extern ShipPosition ghost_ships[GHOST_SHIPS_MAX];
+extern int ghost_ship_count;
+
 extern float camera_x, camera_y;   // level position of the screen's top-left pixel
 extern DebrisPiece debris[DEBRIS_COUNT];
 

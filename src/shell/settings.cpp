@@ -205,23 +205,27 @@ static bool write_all(int file, const std::string &text)
 
 // A new file beside the old one, flushed to the disk, then renamed over it: a reader (or the next run)
 // sees the old file or the new one, never a cut one.
-bool save_settings()
+bool write_file_atomically(const std::string &path, const std::string &contents)
 {
-    if (settings_path.empty())
-        return false;
-    const std::string text = settings_text();
-    std::string temporary = settings_path + ".XXXXXX";
+    std::string temporary = path + ".XXXXXX";
     int file = mkstemp(&temporary[0]);
     if (file < 0)
         return false;
     struct stat old_file;
-    mode_t mode = stat(settings_path.c_str(), &old_file) == 0 ? (old_file.st_mode & 0777) : 0644;
-    bool saved = fchmod(file, mode) == 0 && write_all(file, text) && fsync(file) == 0;
+    mode_t mode = stat(path.c_str(), &old_file) == 0 ? (old_file.st_mode & 0777) : 0644;
+    bool saved = fchmod(file, mode) == 0 && write_all(file, contents) && fsync(file) == 0;
     saved = close(file) == 0 && saved;
-    if (saved && rename(temporary.c_str(), settings_path.c_str()) == 0)
+    if (saved && rename(temporary.c_str(), path.c_str()) == 0)
         return true;
     unlink(temporary.c_str());
     return false;
+}
+
+bool save_settings()
+{
+    if (settings_path.empty())
+        return false;
+    return write_file_atomically(settings_path, settings_text());
 }
 
 void apply_volume(float sound, float music)

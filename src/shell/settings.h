@@ -29,6 +29,8 @@ void write_quit_settings();    // the seven keys a confirmed quit stores
 // Writes the settings held in memory to the file now (a record must survive a kill right after): a new
 // file beside it, flushed, renamed over it. False when that failed; the old file is then untouched.
 bool save_settings();
+// The same for any file of the game folder: the old file or the new one stays, never a cut one.
+bool write_file_atomically(const std::string &path, const std::string &contents);
 
 void apply_volume(float sound, float music);
 void change_volume(float sound_rate, float music_rate);   // rates per 10 ms, clamped 0..255

@@ -1,4 +1,5 @@
-// high_scores.cpp -- the records hub: a table of the caves flown, a marker over one, a flight of it alone.
+// high_scores.cpp -- the records hub: a table of the caves flown, a marker over one, a flight of it alone
+// or its best run watched.
 #include "ui/high_scores.h"
 
 #include <allegro.h>
@@ -9,6 +10,7 @@
 #include "game/flow.h"
 #include "game/medals.h"
 #include "game/records.h"
+#include "game/replay.h"
 #include "level/campaign.h"
 #include "shell/clock.h"
 #include "shell/datafile.h"
@@ -122,18 +124,20 @@ static void draw_campaign_line(FONT *row_font, int y)
 }
 
 // The keys that do something now, at the foot of the screen.
-static void draw_key_line(FONT *row_font, int caller)
+static void draw_key_line(FONT *row_font, int caller, bool watchable)
 {
     const bool any = has_record(hub_marked_level);
     const char *line = "Escape: back";
-    if (any && caller == HUB_FROM_MENU)
+    if (watchable)
+        line = "Up/Down: cave   Enter: fly it   R: watch best run   Escape: back";
+    else if (any && caller == HUB_FROM_MENU)
         line = "Up/Down: choose a cave   Enter: fly it   Escape: back";
     else if (any)
         line = "Up/Down: choose a cave   Escape: back";
     textout_centre_ex(back_buffer, row_font, line, back_buffer->w / 2, back_buffer->h - 20, TEXT_COLOUR, -1);
 }
 
-static void show_hub_frame(int caller)
+static void show_hub_frame(int caller, bool watchable)
 {
     const int w = back_buffer->w, h = back_buffer->h;   // the screen's size
     FONT *title_font = (FONT *)GameData[DATA_TITLE_FONT].dat;
@@ -142,7 +146,7 @@ static void show_hub_frame(int caller)
     textout_centre_ex(back_buffer, title_font, "High Scores", w / 2, 5, TEXT_COLOUR, -1);
     const int below_table = draw_record_table(title_font, row_font, has_record(hub_marked_level));
     draw_campaign_line(row_font, below_table);
-    draw_key_line(row_font, caller);
+    draw_key_line(row_font, caller, watchable);
     blit(back_buffer, screen, 0, 0, 0, 0, w, h);
 }
 
@@ -169,20 +173,27 @@ void show_high_scores(int caller)
     clear_keybuf();
     for (;;) {
         place_marker();
-        show_hub_frame(caller);
+        const bool any = has_record(hub_marked_level);
+        // Flights start from the main menu's hub only: the game in progress keeps its cave and its recording.
+        const bool flights = any && caller == HUB_FROM_MENU;
+        const bool watchable = flights && has_best_run(hub_marked_level);
+        show_hub_frame(caller, watchable);
         const int scancode = wait_for_key();
         if (scancode == KEY_ESC)
             break;
-        const bool any = has_record(hub_marked_level);
         if ((scancode == KEY_UP || scancode == KEY_DOWN) && any) {
             const int moved_to = next_cave_with_record(hub_marked_level, scancode == KEY_UP ? -1 : 1);
             if (moved_to != hub_marked_level)
                 play_effect(DATA_MENU_MOVE);
             hub_marked_level = moved_to;
-        } else if ((scancode == KEY_ENTER || scancode == KEY_ENTER_PAD) && any && caller == HUB_FROM_MENU) {
+        } else if ((scancode == KEY_ENTER || scancode == KEY_ENTER_PAD) && flights) {
             play_effect(DATA_MENU_CHOICE);
             fly_practice(hub_marked_level);
             play_music(MUSIC_TITLE);   // back from the cave's music to the menus'
+            clear_keybuf();
+        } else if (scancode == KEY_R && watchable) {
+            watch_best_run(hub_marked_level);
+            play_music(MUSIC_TITLE);
             clear_keybuf();
         }
     }

@@ -1,9 +1,9 @@
 // high_scores.h -- the records hub: every cave flown with its best time, fewest crashes and medal, and the
-// campaign's best; from the main menu a cave chosen there can be flown again alone.
+// campaign's best; from the main menu a cave chosen there can be flown again alone, or its best run watched.
 #pragma once
 
-// Opened from the main menu, Enter flies the marked cave as a practice flight; opened from the pause
-// menu, it only shows, so the game in progress stays as it is.
+// Opened from the main menu, Enter flies the marked cave as a practice flight and R plays its best run;
+// opened from the pause menu, it only shows, so the game in progress stays as it is.
 enum HubCaller { HUB_FROM_MENU, HUB_FROM_GAME };
 
 extern int hub_marked_level;   // the cave under the marker; kept between visits, 0 before any

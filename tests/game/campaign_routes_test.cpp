@@ -3,6 +3,7 @@
 // The pilot's keys are recorded and replayed alone; the same route without its first landing fails.
 // The route's flight time is the proof the cave's gold par stands on.
 #include "game/play_fixture.h"
+#include "game/cave_routes.h"
 #include "game/route_pilot.h"
 
 #include <cstdlib>
@@ -13,18 +14,10 @@
 
 using CampaignRouteTest = GameFolderTest;
 
-// Cell coordinates of the ship's centre for FLY; LAND takes the pad's middle column and its row.
-// The negative control drops leg `dropped`, or with FIRST_LANDING the first landing and its wait.
-enum { FIRST_LANDING = -1 };
 // How far above the proven time gold may lie: a tenth of it, or a second for a short cave.
 static int gold_margin_ms(int proof_ms) { return std::max(proof_ms / 10, 1000); }
-struct CaveRoute {
-    int level;
-    int dropped;
-    std::vector<Leg> legs;
-};
 
-static const CaveRoute routes[] = {
+const CaveRoute routes[] = {
     {1, 0, {fly(14, 4), fly(19, 6.5f, 0.6f), land(19.5f, 8)}},
     {2, 1, {fly(6, 9, 0.6f, 8), fly(22, 9, 0.8f, 12), fly(27, 6.5f, 0.8f), fly(28, 6.5f, 0.5f, 6), land(28, 8), wait(600),
          fly(31, 6), fly(35.5f, 11, 0.6f, 10), land(35.5f, 14)}},
@@ -70,6 +63,7 @@ static const CaveRoute routes[] = {
          fly(63, 91, 1.0f, 8), land(63, 95), wait(10), fly(58, 91, 0.6f, 4), fly(58, 58, 1.2f, 6),
          fly(48.5f, 58, 0.6f, 6), land(48.5f, 61)}},
 };
+const int route_count = sizeof routes / sizeof routes[0];
 
 
 static void start_cave(int level)
@@ -103,7 +97,8 @@ TEST_F(CampaignRouteTest, EveryCaveIsFlownToItsGoal)
     const char *only = std::getenv("VORLAKE_ROUTE_LEVEL");
     trace_route = std::getenv("VORLAKE_ROUTE_TRACE") != nullptr;
     read_par_times();
-    for (const CaveRoute &route : routes) {
+    for (int i = 0; i < route_count; i++) {
+        const CaveRoute &route = routes[i];
         if (only && std::atoi(only) != route.level)
             continue;
         SCOPED_TRACE(std::string("level ") + std::to_string(route.level) + " " + level_name(route.level));
@@ -155,7 +150,7 @@ TEST_F(CampaignRouteTest, EveryLevelFileHasARoute)
     int files = 0;
     while (snprintf(name, sizeof name, "level%02d.vk", files + 1), exists(name))
         files++;
-    ASSERT_EQ(files, (int)(sizeof routes / sizeof routes[0]));
+    ASSERT_EQ(files, route_count);
     for (int i = 0; i < files; i++) {
         EXPECT_EQ(routes[i].level, i + 1);
         EXPECT_STRNE(level_name(i + 1), ("Cave " + std::to_string(i + 1)).c_str());

@@ -5,6 +5,8 @@
 #include <allegro.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <unistd.h>
 
@@ -13,6 +15,7 @@
 #include "game/flow.h"
 #include "game/masks.h"
 #include "game/motion.h"
+#include "game/replay.h"
 #include "level/level.h"
 #include "shell/clock.h"
 #include "shell/datafile.h"
@@ -151,8 +154,26 @@ inline DATAFILE *built_game_data()
     return data;
 }
 
+// A folder of this test program's own for best runs, so that no test leaves one in the game folder.
+inline const char *test_run_folder()
+{
+    static char folder[] = "/tmp/vorlake-runs-XXXXXX";
+    static const bool made = mkdtemp(folder) != nullptr;
+    return made ? folder : "/nonexistent";
+}
+
+inline void remove_test_runs()
+{
+    char path[256];
+    for (int level = 1; level <= 99; level++) {
+        snprintf(path, sizeof path, "%s/level%02d.run", test_run_folder(), level);
+        remove(path);
+    }
+}
+
 // The real game folder: data.dat, the compiled levels, the ship's own collision picture. Runs in
-// GAME_DIR so that load_level finds the level files; settings writes stay in memory.
+// GAME_DIR so that load_level finds the level files; settings writes stay in memory, best runs go to a
+// folder of the test's own.
 class GameFolderTest : public testing::Test {
 protected:
     DATAFILE *saved_data;
@@ -173,11 +194,14 @@ protected:
             ship_area_bitmap = create_bitmap(33, 27);
         build_mask((BITMAP *)GameData[DATA_SHIP_MASK].dat, MASK_SHIP);
         key_bindings = &bindings;
+        run_folder = test_run_folder();
+        remove_test_runs();
         reset_flying_ship();
     }
 
     void TearDown() override
     {
+        remove_test_runs();
         if (saved_directory[0]) {
             EXPECT_EQ(chdir(saved_directory), 0);
         }

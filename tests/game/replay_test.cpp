@@ -1,7 +1,16 @@
 // The game loop turns measured time into whole 10 ms steps: a recording of held keys per step, played
 // through the real loop at any frame length, flies the same path as the plain step-by-step run.
 #include "game/play_fixture.h"
+#include "game/cave_routes.h"
+#include "game/records.h"
+#include "game/replay.h"
+#include "game/route_pilot.h"
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <thread>
 #include <cstdlib>
 #include <vector>
 
@@ -63,6 +72,7 @@ protected:
     void TearDown() override
     {
         replay = nullptr;
+        ghost_ship_count = 0;
         transition_stars = saved_stars;
         destroy_bitmap(back_buffer);
         destroy_bitmap(screen);
@@ -169,4 +179,411 @@ TEST_F(ReplayTest, WithoutARecordingEveryStepOfAFrameUsesTheHeldKeys)
     tick_count = tick_count + 40;
     EXPECT_EQ(run_logic_steps(), 4);
     EXPECT_FLOAT_EQ(fuel, rested_fuel - 4 * 0.05f) << "four steps of full thrust";
+}
+
+// ---- kept runs: the file, the round trip through the game loop, the ghost ----
+
+static std::vector<unsigned char> file_bytes(const char *path)
+{
+    std::vector<unsigned char> bytes;
+    if (FILE *file = fopen(path, "rb")) {
+        int c;
+        while ((c = fgetc(file)) != EOF)
+            bytes.push_back((unsigned char)c);
+        fclose(file);
+    }
+    return bytes;
+}
+
+class RunTest : public ReplayTest {
+protected:
+    void start_cave(int level)
+    {
+        current_level = level;
+        crash_count = 0;
+        start_level();
+        reset_particles();
+        release_all_keys();
+        restart_game_loop();
+    }
+
+    char path[256] = "";
+    std::vector<unsigned char> read_back = std::vector<unsigned char>(RUN_MAX_STEPS);
+
+    // The steps written through the game's writer as cave `level`'s best run, and read back.
+    std::vector<unsigned char> keep_and_read(int level, const std::vector<unsigned char> &steps)
+    {
+        run_file_path(path, sizeof path, level);
+        EXPECT_TRUE(write_run_file(path, level, level_file_checksum(level), steps.data(), (int)steps.size()));
+        int count = 0;
+        const char *refusal = read_run_file(path, level, level_file_checksum(level), read_back.data(),
+                                            (int)read_back.size(), &count);
+        EXPECT_EQ(refusal, nullptr) << refusal;
+        return std::vector<unsigned char>(read_back.begin(), read_back.begin() + count);
+    }
+
+    // Frames of 1 to 100 ms through the game loop until the goal, or well past the run's end; one in
+    // four drawn as well (the picture moves by the measured time). Every frame's end is checked against
+    // `path`, the run flown step by step.
+    void play_at_random_frames(Replay &run, const std::vector<ShipPoint> &path, unsigned seed)
+    {
+        srand(seed);
+        replay = &run;
+        while (ship_state != level_complete && run.next_step < run.step_count + 50) {
+            tick_count = tick_count + 1 + rand() % 100;
+            if (rand() % 4 == 0)
+                run_game_frame();
+            else
+                run_logic_steps();
+            if (ship_state == flying && run.next_step < (int)path.size()) {
+                ASSERT_TRUE(ship_point() == path[run.next_step])
+                    << "step " << run.next_step << ": (" << ship_x << ", " << ship_y << ") against ("
+                    << path[run.next_step].x << ", " << path[run.next_step].y << ")";
+            }
+        }
+        replay = nullptr;
+    }
+};
+
+// Each cave's proven route, kept through the real writer and read back, flies through the real loop
+// at random frame lengths to the goal at the step it was recorded to reach it, bit for bit. The file
+// stays within 2 KB a minute.
+TEST_F(RunTest, EveryCaveRouteKeptAndReadBackFliesToTheGoalAtItsStep)
+{
+    for (int i = 0; i < route_count; i++) {
+        const CaveRoute &route = routes[i];
+        SCOPED_TRACE(testing::Message() << "cave " << route.level);
+        start_cave(route.level);
+        const RouteResult flown = fly_route(route.legs);
+        ASSERT_TRUE(flown.complete);
+        const std::vector<unsigned char> kept = keep_and_read(route.level, flown.keys);
+        ASSERT_EQ(kept, flown.keys);
+        const double minutes = kept.size() / 6000.0;
+        const size_t bytes = file_bytes(path).size();
+        std::printf("cave %2d  %6.2f min  %6zu bytes  %5.0f bytes a minute\n", route.level, minutes, bytes,
+                    bytes / minutes);
+        EXPECT_LE(bytes, 2048 * std::max(minutes, 1.0));
+
+        start_cave(route.level);
+        std::vector<ShipPoint> path_by_step = {ship_point()};
+        RouteResult replayed;
+        for (unsigned char held : kept) {
+            game_step(held, replayed);
+            path_by_step.push_back(ship_point());
+        }
+        start_cave(route.level);
+        Replay run = {kept.data(), (int)kept.size(), 0};
+        play_at_random_frames(run, path_by_step, 1000 + route.level);
+        EXPECT_EQ(ship_state, (int)level_complete);
+        EXPECT_EQ(level_time, (double)kept.size()) << "the cave's clock stops at the goal";
+        EXPECT_EQ(crash_count, 0);
+        EXPECT_TRUE(ship_point() == path_by_step.back());
+    }
+}
+
+// Live play of cave 1 through the game loop, the way the game runs it: frames of 16 ms, a blast from
+// the pause menu after `blast_after` steps at rest (none when 0), full thrust into a crash, each wreck
+// left with a key pressed at once (taken when its wait ends), then the cave's route, one step a frame.
+// Returns the ship at every frame's end and where the ghost stood then.
+struct LiveFrame { ShipPoint ship; int steps; int ghosts; ShipPosition ghost; };
+
+static std::vector<LiveFrame> live_frames;
+
+static void live_frame(int ms)
+{
+    tick_count = tick_count + ms;
+    run_game_frame();
+    live_frames.push_back({ship_point(), tick_count / STEP_MS, ghost_ship_count, ghost_ships[0]});
+}
+
+static void wait_for_respawn()
+{
+    simulate_keypress(KEY_SPACE << 8);
+    for (int f = 0; f < 500 && ship_state == destroyed; f++)
+        live_frame(16);
+}
+
+class LiveRunTest : public RunTest {
+protected:
+    std::vector<unsigned char> route;
+
+    void SetUp() override
+    {
+        RunTest::SetUp();
+        start_cave(1);
+        route = fly_route(routes[0].legs).keys;
+        set_config_data("", 0);
+        read_records();   // no best time from the route or an earlier test
+    }
+
+    void fly_live(int blast_after)
+    {
+        live_frames.clear();
+        start_cave(1);
+        if (blast_after) {
+            while (tick_count / STEP_MS < blast_after)
+                live_frame(16);
+            frame_delta = 0;   // as the pause menu's "Get Blowed Up"
+            destroy_ship(CAUSE_SELF_DESTRUCTED);
+            note_blow_up();
+            wait_for_respawn();
+        }
+        key[key_bindings->max_accel] = 1;
+        for (int f = 0; f < 2000 && ship_state == flying; f++)
+            live_frame(16);
+        key[key_bindings->max_accel] = 0;
+        wait_for_respawn();
+        for (size_t s = 0; s < route.size() + 10 && ship_state == flying; s++) {
+            hold_keys(s < route.size() ? route[s] : 0);
+            live_frame(10);
+        }
+        release_all_keys();
+        live_frame(10);   // the level-complete screen's first frame keeps the run
+    }
+};
+
+// A flight with a blast from the pause menu, a crash, and a key pressed in each wait: recorded as it
+// is flown, kept at the goal as the cave's best run, it flies the same at random frame lengths.
+TEST_F(LiveRunTest, ARunWithCrashesAndRespawnsIsKeptAndFliesTheSame)
+{
+    fly_live(300);
+    ASSERT_EQ(ship_state, (int)level_complete);
+    ASSERT_EQ(crash_count, 2);
+    ASSERT_TRUE(last_result.new_time);
+    const ShipPoint goal = ship_point();
+    const double flown_time = level_time;
+
+    run_file_path(path, sizeof path, 1);
+    int count = 0;
+    ASSERT_EQ(read_run_file(path, 1, level_file_checksum(1), read_back.data(), (int)read_back.size(), &count),
+              nullptr);
+    EXPECT_EQ(count, (int)flown_time);
+    EXPECT_TRUE(has_best_run(1));
+
+    for (unsigned seed : {1u, 2u, 3u}) {
+        SCOPED_TRACE(testing::Message() << "seed " << seed);
+        start_cave(1);
+        Replay run = {read_back.data(), count, 0};
+        play_at_random_frames(run, {}, seed);
+        EXPECT_EQ(ship_state, (int)level_complete);
+        EXPECT_EQ(crash_count, 2);
+        EXPECT_EQ(level_time, flown_time);
+        EXPECT_TRUE(ship_point() == goal) << "(" << ship_x << ", " << ship_y << ") against (" << goal.x << ", " << goal.y << ")";
+    }
+
+    // A slower flight of the same cave is no best run: the kept one stays.
+    const std::vector<unsigned char> before = file_bytes(path);
+    fly_live(600);
+    ASSERT_EQ(ship_state, (int)level_complete);
+    EXPECT_FALSE(last_result.new_time);
+    EXPECT_EQ(file_bytes(path), before);
+}
+
+// The ghost flies the kept run (here one with a blast and a crash) step by step from the level start,
+// drawn only while it flies, and the player's flight beside it is the same to the bit as without it,
+// even with the ghost's wreck going off while a key waits for the player's own.
+TEST_F(LiveRunTest, TheGhostFliesItsRunAndLeavesThePlayersFlightAsItWas)
+{
+    fly_live(300);
+    ASSERT_TRUE(has_best_run(1));
+    const std::vector<LiveFrame> ghost_run = live_frames;
+    run_file_path(path, sizeof path, 1);
+    const std::vector<unsigned char> kept = file_bytes(path);
+
+    // The player's blast comes 30 steps before the ghost's, so the ghost's goes off in the player's wait.
+    remove_test_runs();
+    fly_live(270);
+    const std::vector<LiveFrame> alone = live_frames;
+    FILE *file = fopen(path, "wb");
+    ASSERT_NE(file, nullptr);
+    fwrite(kept.data(), 1, kept.size(), file);
+    fclose(file);
+    fly_live(270);
+    const std::vector<LiveFrame> beside = live_frames;
+
+    ASSERT_EQ(beside.size(), alone.size());
+    int ghost_frames = 0;
+    for (size_t f = 0; f < alone.size(); f++) {
+        ASSERT_TRUE(beside[f].ship == alone[f].ship) << "frame " << f;
+        EXPECT_EQ(alone[f].ghosts, 0);
+        // Where the ghost stood at a frame's end is where the run's ship stood after as many steps.
+        for (const LiveFrame &g : ghost_run)
+            if (g.steps == beside[f].steps && beside[f].ghosts) {
+                EXPECT_EQ(g.ship.state, (int)flying);
+                EXPECT_EQ(beside[f].ghost.x, g.ship.x) << "frame " << f;
+                EXPECT_EQ(beside[f].ghost.y, g.ship.y) << "frame " << f;
+                ghost_frames++;
+            }
+    }
+    EXPECT_GT(ghost_frames, 100);
+    EXPECT_EQ(crash_count, 2);
+}
+
+// A run is refused with a reason when it is not for this cave's level file as it is now, and a cut or
+// flipped file is refused or read within its bounds; either way the cave flies with no ghost, and the
+// records, the saved game and the settings stay as they were.
+TEST_F(RunTest, ARunForAnotherLevelFileOrADamagedOneIsRefusedAndNothingElseIsLost)
+{
+    std::vector<unsigned char> steps(3000, REPLAY_MEDIUM);
+    std::fill(steps.begin() + 1000, steps.begin() + 1003, REPLAY_RESPAWN);
+    keep_and_read(1, steps);
+    const std::vector<unsigned char> good = file_bytes(path);
+    std::vector<unsigned char> out(RUN_MAX_STEPS);
+    int count = -1;
+
+    struct Refusal { const char *name; int level; unsigned checksum; const char *reason; };
+    const Refusal refusals[] = {
+        {"the cave's level file changed", 1, level_file_checksum(1) ^ 1, "it was flown in another version of this cave"},
+        {"another cave's run", 2, level_file_checksum(2), "it belongs to another cave"},
+    };
+    for (const Refusal &r : refusals) {
+        EXPECT_STREQ(parse_run(good.data(), good.size(), r.level, r.checksum, out.data(), RUN_MAX_STEPS, &count), r.reason)
+            << r.name;
+        EXPECT_EQ(count, 0) << r.name;
+    }
+    std::vector<unsigned char> newer = good;
+    newer[5]++;
+    EXPECT_STREQ(parse_run(newer.data(), newer.size(), 1, level_file_checksum(1), out.data(), RUN_MAX_STEPS, &count),
+                 "it was written by another version of the game");
+    EXPECT_STREQ(parse_run(good.data(), good.size(), 1, level_file_checksum(1), out.data(), 2999, &count),
+                 "it is damaged") << "more steps than the room for them";
+
+    // Every cut is refused; a flipped byte is refused or read as at most the steps the file names.
+    for (size_t cut = 0; cut < good.size(); cut++)
+        EXPECT_NE(parse_run(good.data(), cut, 1, level_file_checksum(1), out.data(), RUN_MAX_STEPS, &count), nullptr)
+            << "cut to " << cut;
+    for (size_t at = 0; at < good.size(); at++) {
+        for (unsigned char flip : {0x01, 0x80, 0xff}) {
+            std::vector<unsigned char> bad = good;
+            bad[at] ^= flip;
+            if (!parse_run(bad.data(), bad.size(), 1, level_file_checksum(1), out.data(), RUN_MAX_STEPS, &count)) {
+                EXPECT_EQ(count, 3000) << "byte " << at;
+            }
+        }
+    }
+
+    // In the game: a damaged file beside good records and settings.
+    set_config_int("etc", "l", 5);
+    set_config_int("records", "time_01", 12345);
+    read_records();
+    const std::string settings_before = settings_text();
+    std::vector<unsigned char> cut(good.begin(), good.end() - 3);
+    FILE *file = fopen(path, "wb");
+    ASSERT_NE(file, nullptr);
+    fwrite(cut.data(), 1, cut.size(), file);
+    fclose(file);
+    start_cave(1);
+    EXPECT_STREQ(run_refusal, "it is damaged");
+    EXPECT_FALSE(has_best_run(1));
+    tick_count = tick_count + 500;
+    run_game_frame();
+    EXPECT_EQ(ghost_ship_count, 0);
+    EXPECT_EQ(settings_text(), settings_before);
+    EXPECT_EQ(level_records[1].best_ms, 12345);
+    EXPECT_EQ(file_bytes(path), cut) << "a refused file is left for the player to look at";
+}
+
+// G shows or hides the ghost, once a press, and the choice is kept in the settings for the next cave.
+TEST_F(RunTest, GShowsOrHidesTheGhostAndTheSettingsKeepIt)
+{
+    keep_and_read(1, std::vector<unsigned char>(400, REPLAY_MEDIUM));
+    start_cave(1);
+    EXPECT_TRUE(ghost_shown);
+    tick_count = tick_count + 50;
+    run_game_frame();
+    EXPECT_EQ(ghost_ship_count, 1);
+    key[KEY_G] = 1;
+    for (int f = 0; f < 3; f++) {   // held over three frames: one press
+        tick_count = tick_count + 10;
+        run_game_frame();
+    }
+    key[KEY_G] = 0;
+    EXPECT_FALSE(ghost_shown);
+    EXPECT_EQ(ghost_ship_count, 0);
+    EXPECT_EQ(get_config_int("etc", "ghost", -1), 0);
+
+    start_cave(1);
+    EXPECT_FALSE(ghost_shown) << "read back at the next level start";
+    tick_count = tick_count + 50;
+    run_game_frame();
+    EXPECT_EQ(ghost_ship_count, 0);
+    key[KEY_G] = 1;
+    tick_count = tick_count + 10;
+    run_game_frame();
+    EXPECT_TRUE(ghost_shown);
+    EXPECT_EQ(ghost_ship_count, 1);
+    EXPECT_EQ(get_config_int("etc", "ghost", -1), 1);
+}
+
+// A level start clears every value the motion reads: after a crash with Right held, "End Game" and
+// "New Game", the cave's first steps are those of a fresh program.
+TEST_F(RunTest, ALevelStartFliesAsTheFirstOneAfterAnyEarlierFlight)
+{
+    auto first_steps = [&] {
+        start_cave(1);
+        std::vector<ShipPoint> steps;
+        RouteResult result;
+        for (int s = 0; s < 300; s++) {
+            game_step(s < 100 ? HOLD_A : HOLD_A | HOLD_LEFT, result);
+            steps.push_back(ship_point());
+        }
+        return steps;
+    };
+    // As a program that flew nothing: every flight value as it was loaded.
+    ship_vx = ship_vy = accel_x = accel_y = heat = fuel = 0;
+    heat_warning_for = fuel_warning_for = refuelling_for = WARNING_OFF;
+    const std::vector<ShipPoint> fresh = first_steps();
+
+    RouteResult result;
+    for (int s = 0; s < 3000 && ship_state == flying; s++)
+        game_step(HOLD_RIGHT | HOLD_Q, result);
+    ASSERT_EQ(ship_state, (int)destroyed);
+    ASSERT_NE(accel_x, 0.0f);
+    EXPECT_TRUE(first_steps() == fresh);
+}
+
+// Watching a kept run to its end leaves the game as it was: the cave in flight, the ship, the records,
+// the saved game and the settings. Without a kept run it returns at once. A thread stands in for the
+// game's 1 ms timer, ten times as fast, so the loop's frames find their steps.
+TEST_F(RunTest, WatchingARunLeavesTheGameAsItWas)
+{
+    keep_and_read(2, std::vector<unsigned char>(30, REPLAY_MEDIUM));
+    set_config_int("records", "time_02", 4321);
+    read_records();
+    start_cave(1);
+    tick_count = tick_count + 300;
+    key[key_bindings->med_accel] = 1;
+    run_game_frame();
+    key[key_bindings->med_accel] = 0;
+    crash_count = 4;
+    saved_crash_count = 4;
+    const ShipPoint before = ship_point();
+    const int start_before = level_start_x;
+    const std::string settings_before = settings_text();
+    const double time_before = level_time;
+
+    for (int level : {2, 5}) {   // cave 5 has no kept run
+        SCOPED_TRACE(testing::Message() << "cave " << level);
+        EXPECT_EQ(has_best_run(level), level == 2);
+        std::atomic<bool> watched{false};
+        std::thread clock([&] {
+            while (!watched) {
+                tick_count = tick_count + 10;
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        });
+        watch_best_run(level);
+        watched = true;
+        clock.join();
+        EXPECT_EQ(current_level, 1);
+        EXPECT_EQ(level_start_x, start_before) << "cave 1 is loaded again";
+        EXPECT_TRUE(ship_point() == before);
+        EXPECT_EQ(level_time, time_before);
+        EXPECT_EQ(crash_count, 4);
+        EXPECT_EQ(saved_crash_count, 4);
+        EXPECT_EQ(level_records[2].best_ms, 4321);
+        EXPECT_EQ(settings_text(), settings_before);
+        EXPECT_EQ(replay, nullptr);
+        EXPECT_EQ(flight_is_replayed, 0);
+    }
 }

@@ -121,7 +121,7 @@ TEST_F(HudTest, BarsSplitWhereTheValueEndsAndTheTextsShowPercentages)
             EXPECT_EQ(pixel(c.fuel_split, 477), FUEL_EMPTY) << c.fuel_text;
         }
 
-        BITMAP *heat_bar = create_sub_bitmap(back_buffer, 0, 448, 640, 16);
+        BITMAP *heat_bar = create_sub_bitmap(back_buffer, 0, 448, 320, 16);   // the cave's clock is right of it
         BITMAP *fuel_bar = create_sub_bitmap(back_buffer, 0, 464, 640, 16);
         EXPECT_TRUE(text_matches(heat_bar, HUD_TEXT, font, c.heat_text, 0, 4, false));
         EXPECT_TRUE(text_matches(fuel_bar, HUD_TEXT, font, c.fuel_text, 0, 4, false));
@@ -444,4 +444,30 @@ TEST_F(HudTest, LevelResultKeepsClearOfThePauseMenuAndTheTitlePicture)
     release_title_sprite();
     data[DATA_TITLE].dat = pictures[DATA_TITLE];
     last_result = LevelResult{};
+}
+
+// The cave's clock and its crashes (the game's crashes less those before the cave) end 4 pixels from
+// the heat bar's right edge, in flight and under the wreck.
+TEST_F(HudTest, TheCavesClockAndCrashesStandAtTheRightOfTheHeatBar)
+{
+    struct Case { int state; double steps; int crashes, before; const char *text; };
+    const Case cases[] = {
+        {flying, 0, 0, 0, "Time: 0:00.00  Crashes: 0"},
+        {flying, 6543.2, 5, 3, "Time: 1:05.43  Crashes: 2"},
+        {destroyed, 100 * 754.56, 12, 0, "Time: 12:34.56  Crashes: 12"},
+    };
+    for (const Case &c : cases) {
+        clear_bitmap(back_buffer);
+        ship_state = c.state;
+        level_time = c.steps;
+        crash_count = c.crashes;
+        crashes_at_level_start = c.before;
+        draw_hud();
+        const int width = text_length(font, c.text);
+        BITMAP *corner = create_sub_bitmap(back_buffer, 636 - width, 448, width, 16);
+        EXPECT_TRUE(text_matches(corner, HUD_TEXT, font, c.text, 0, 4, false)) << c.text;
+        destroy_bitmap(corner);
+    }
+    level_time = 0;
+    crash_count = crashes_at_level_start = 0;
 }

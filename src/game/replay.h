@@ -1,0 +1,52 @@
+// replay.h -- runs: what the rules see per 10 ms step, recorded in every flight, kept as a cave's best run
+// in replays/levelNN.run, flown again as a ghost beside the ship or watched on its own.
+#pragma once
+
+#include <cstddef>
+
+// One step's byte. Bit n is the n-th control of KeyBindings (max, medium, min, left, right, all), held
+// on its key or the pad; the two top bits are what reaches the rules from outside the flight keys.
+enum {
+    REPLAY_MAX = 1, REPLAY_MEDIUM = 2, REPLAY_MIN = 4, REPLAY_LEFT = 8, REPLAY_RIGHT = 16, REPLAY_ALL = 32,
+    REPLAY_RESPAWN = 64,    // the wreck's wait ended with a key in this step
+    REPLAY_BLOW_UP = 128,   // "Get Blowed Up" was chosen before this step
+};
+
+// Steps played back through the game loop. Past its end a recording holds nothing.
+struct Replay {
+    const unsigned char *steps;
+    int step_count;
+    int next_step;   // the step the next logic step takes its inputs from
+};
+
+enum { RUN_MAX_STEPS = 180000 };   // half an hour; a longer flight is not kept
+
+extern Replay *replay;           // while set, each logic step takes its inputs from the next recorded step
+extern const char *run_folder;   // where best runs are kept, under the game folder: "replays"
+extern int ghost_shown;          // the ghost is drawn; settings key [etc] ghost, G in flight
+extern const char *run_refusal;  // why the current cave's kept run was refused, or nullptr
+
+// The loop's two points: before a step the inputs are fed or noted, after it the step is kept and the
+// ghost takes its own step.
+void before_logic_step();
+void after_logic_step();
+// Once a frame, after its steps: G, and a best run written as the level-complete screen starts.
+void update_runs();
+
+void start_run_recording();       // a cave starts: an empty recording, and its kept run as the ghost
+void note_blow_up();              // the pause menu destroyed the ship between two steps
+// The rules ask whether the wreck's wait ended with a key; a played run answers for itself.
+bool replayed_respawn(bool live);
+
+// Non-zero when a kept run for that cave fits its level file. Reads the run and the level file: ask when
+// a screen opens, not every frame.
+int has_best_run(int level);
+void watch_best_run(int level);   // the kept run through the game loop until any key or its end
+
+// The file: header, then runs of equal steps. The reader takes nothing on trust; a reason when refused.
+bool write_run_file(const char *path, int level, unsigned checksum, const unsigned char *steps, int count);
+const char *parse_run(const unsigned char *data, size_t size, int level, unsigned checksum,
+                      unsigned char *steps, int capacity, int *count);
+const char *read_run_file(const char *path, int level, unsigned checksum, unsigned char *steps, int capacity,
+                          int *count);
+void run_file_path(char *path, int size, int level);
