@@ -25,9 +25,9 @@ enum { MEDAL_RADIUS = 4 };
 
 // Columns of the table, as shares of the screen's width: name, best time, fewest crashes, medal.
 static int name_x(int w) { return w / 10; }
-static int time_x(int w) { return w * 7 / 16; }
-static int crashes_x(int w) { return w * 19 / 32; }
-static int medal_x(int w) { return w * 13 / 16; }
+static int time_x(int w) { return w * 13 / 32; }
+static int crashes_x(int w) { return w * 9 / 16; }
+static int medal_x(int w) { return w * 27 / 32; }
 
 static bool has_record(int level)
 {

@@ -56,8 +56,9 @@ game_picture after.png
 check "the High Score screen was taken before and after" test -s after.png -a -s before.png
 # The first table row (under the title and the column header) holds a name, a time and a crash count.
 row="560x30+64+80"
-crashes_column="100x30+380+80"
-check "no level row before any flight" [ "$(lit_pixels before.png $crashes_column)" -eq 0 ]
+name_column="170x30+64+80"   # left of the "No cave flown yet" line
+crashes_column="20x30+360+80"
+check "no level row before any flight" [ "$(lit_pixels before.png $name_column)" -eq 0 ]
 check "the flown level's row after the restart" [ "$(lit_pixels after.png $row)" -gt 100 ]
 check "its fewest crashes are shown" [ "$(lit_pixels after.png $crashes_column)" -gt 10 ]
 press Escape

@@ -115,7 +115,7 @@ TEST_F(HighScores, ListsEveryCaveFlownWithItsMedalAndTheCampaignBest)
     campaign_best_ms = 754320;
     bool all = false;
     at_wait = [&](int) {
-        // Fonts are 8 pixels: title at y 5, the header at 33, rows 12 apart from 51; columns 64, 280, 380, 520.
+        // Fonts are 8 pixels: title at y 5, the header at 33, rows 12 apart from 51; columns 64, 260, 360, 540.
         struct Row { int y; const char *name, *time, *crashes, *medal; int colour; };
         const Row rows[] = {{33, "Level", "Best time", "Fewest crashes", "Medal", PLAIN},
                             {51, "First Hop", "0:42.31", "2", "Silver", MARKED},
@@ -125,12 +125,12 @@ TEST_F(HighScores, ListsEveryCaveFlownWithItsMedalAndTheCampaignBest)
         all = true;
         for (const Row &row : rows) {
             all &= shows_text(screen, font, row.name, 64, row.y, row.colour);
-            all &= shows_text(screen, font, row.time, 280, row.y, row.colour);
-            all &= shows_text(screen, font, row.crashes, 380, row.y, row.colour);
-            all &= shows_text(screen, font, row.medal, 520, row.y, row.colour);
+            all &= shows_text(screen, font, row.time, 260, row.y, row.colour);
+            all &= shows_text(screen, font, row.crashes, 360, row.y, row.colour);
+            all &= shows_text(screen, font, row.medal, 540, row.y, row.colour);
         }
-        all &= getpixel(screen, 520 - 12, 51 + 4) == 14 && getpixel(screen, 520 - 12, 63 + 4) == 16;   // the discs
-        all &= getpixel(screen, 520 - 12, 87 + 4) == 0;
+        all &= getpixel(screen, 540 - 12, 51 + 4) == 14 && getpixel(screen, 540 - 12, 63 + 4) == 16;   // the discs
+        all &= getpixel(screen, 540 - 12, 87 + 4) == 0;
         all &= getpixel(screen, 64 - 8 - 16, 51 + 4) == MARKER_COLOUR;   // the marker left of the marked row
         all &= shows_text(screen, font, "Campaign best: 12:34.32", 320 - 92, 107, PLAIN);
         all &= shows_text(screen, font, "High Scores", 320 - 44, 5, PLAIN);
