@@ -7,6 +7,7 @@ set_target_properties(make_level PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BIN
 
 file(GLOB LEVEL_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/levels/level*.txt)
 set(LEVEL_FILES)
+set(PAR_FILES)   # made only for sources with a par line
 foreach(source ${LEVEL_SOURCES})
   get_filename_component(stem ${source} NAME_WE)
   set(output ${GAME_DIR}/${stem}.vk)
@@ -16,5 +17,6 @@ foreach(source ${LEVEL_SOURCES})
     DEPENDS ${source} make_level
     COMMENT "Compiling level ${stem}")
   list(APPEND LEVEL_FILES ${output})
+  list(APPEND PAR_FILES ${GAME_DIR}/${stem}.par)
 endforeach()
 add_custom_target(game_levels ALL DEPENDS ${LEVEL_FILES})

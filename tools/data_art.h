@@ -3,6 +3,7 @@
 
 #include <allegro.h>
 
+#include <initializer_list>
 #include <vector>
 
 // Game palette plan (entry 18). Everything the program and the art rely on stands at a fixed index.
@@ -64,6 +65,14 @@ float smoothstep(float a, float b, float v);
 
 // Full-colour drawing for the larger pictures, reduced to a palette at the end.
 struct Colour { float r, g, b; };
+
+// A ladder of game-palette entries from dark to light that need not stand side by side in the palette:
+// the palette is full, so a material's colours are the nearest entries the other pictures already use.
+struct Shades { int count; int index[16]; };
+Shades shades_of(Ramp ramp);
+// The nearest game colours along the line through `keys` (0..1 RGB), ordered by lightness, repeats dropped.
+Shades shades_through(std::initializer_list<Colour> keys, int steps);
+int shade_colour(const Shades &shades, float shade, int x, int y);   // as ramp_colour
 struct Canvas {
     int w, h;
     std::vector<Colour> pixel;
@@ -94,7 +103,9 @@ BITMAP *draw_intro_picture(PALETTE intro_palette);
 BITMAP *draw_ship_collision();
 BITMAP *draw_ship_lower();
 BITMAP *draw_ship_upper();
-BITMAP *draw_tileset();
+// Tileset n (0 cave rock, 1 ice, 2 basalt, 3 old mine): one slot layout, one rock silhouette per slot.
+enum { TILESET_MATERIALS = 4 };
+BITMAP *draw_tileset(int material);
 BITMAP *draw_font_image(const char *font_path, int pixel_size);
 
 // Sounds, 16-bit mono WAV files.

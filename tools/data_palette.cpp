@@ -1,6 +1,7 @@
 // data_palette.cpp -- the game palette and the colour and noise helpers every picture maker shares.
 #include "data_art.h"
 
+#include <algorithm>
 #include <cmath>
 
 PALETTE game_palette;
@@ -94,11 +95,47 @@ float bayer_threshold(int x, int y)
 
 int ramp_colour(Ramp ramp, float shade, int x, int y)
 {
-    float position = clampf(shade, 0, 1) * (ramp.count - 1);
+    return shade_colour(shades_of(ramp), shade, x, y);
+}
+
+Shades shades_of(Ramp ramp)
+{
+    Shades shades = {ramp.count, {}};
+    for (int i = 0; i < ramp.count; i++)
+        shades.index[i] = ramp.first + i;
+    return shades;
+}
+
+static float lightness(int index)
+{
+    return 0.3f * game_palette[index].r + 0.55f * game_palette[index].g + 0.15f * game_palette[index].b;
+}
+
+Shades shades_through(std::initializer_list<Colour> keys, int steps)
+{
+    Shades shades = {0, {}};
+    const Colour *key = keys.begin();
+    const int segments = (int)keys.size() - 1;
+    for (int i = 0; i < steps && shades.count < 16; i++) {
+        float along = i * segments / float(steps - 1);
+        int k = std::min((int)along, segments - 1);
+        Colour c = mix(key[k], key[k + 1], along - k);
+        int index = nearest_colour(c.r, c.g, c.b);
+        if (std::find(shades.index, shades.index + shades.count, index) == shades.index + shades.count)
+            shades.index[shades.count++] = index;
+    }
+    std::stable_sort(shades.index, shades.index + shades.count,
+                     [](int a, int b) { return lightness(a) < lightness(b); });
+    return shades;
+}
+
+int shade_colour(const Shades &shades, float shade, int x, int y)
+{
+    float position = clampf(shade, 0, 1) * (shades.count - 1);
     int step = (int)position;
-    if (step < ramp.count - 1 && position - step > bayer_threshold(x, y))
+    if (step < shades.count - 1 && position - step > bayer_threshold(x, y))
         step++;
-    return ramp.first + step;
+    return shades.index[step];
 }
 
 static float colour_distance(int index, float r, float g, float b)

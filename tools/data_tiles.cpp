@@ -1,5 +1,6 @@
-// data_tiles.cpp -- tileset 0: cave rock by neighbours, landing pads, metal, background wall and signs,
-// foreground moss, fog, roots and drips, on the 33-pixel grid the level loader cuts.
+// data_tiles.cpp -- the tilesets: cave rock by neighbours, landing pads, metal, background wall and signs,
+// foreground moss, fog, roots and drips, on the 33-pixel grid the level loader cuts. Each tileset is one
+// material (rock, ice, basalt, an old mine) drawn over the same shapes, so every tileset collides alike.
 #include "data_art.h"
 #include "tileset_layout.h"
 
@@ -9,6 +10,123 @@
 
 constexpr int TILE = 32, PITCH = 33, COLUMNS = 32, ROWS = 8;
 constexpr float LIGHT_X = -0.45f, LIGHT_Y = -0.89f;   // light falls from the upper left
+
+// ---- Materials --------------------------------------------------------------------------------------------
+
+enum Grain {
+    GRAIN_RUBBLE,    // rounded stones with dark joints
+    GRAIN_FACETS,    // flat ice facets with pale cracks between them
+    GRAIN_COLUMNS,   // tall basalt columns
+    GRAIN_STRATA     // thin layers of shale
+};
+
+struct Material {
+    Grain grain;
+    Shades rock;            // the solid mass, dark to light
+    Shades seam_glow;       // when present (count > 0), the joints between stones glow in these shades
+    Shades ledge;           // what settles on ledges that face up
+    float ledge_cover;      // noise level above which a ledge is covered: higher covers less
+    Shades lining;          // when present, boards of these shades line every open face
+    int crack_dark, crack_lip;
+    Shades crystal;         // the crystal seam in the rock, crystals in the wall
+    int crystal_glint;
+    int specks[3];          // ore in the rock
+    Shades block;           // the solid block
+    Shades girder;
+    bool timber_props;      // girders are timber props bound with iron, pierced where the steel ones are
+    int rust[2];            // stains on blocks and girders
+    Shades wall;            // background wall
+    Shades haze;            // foreground fog, two shades
+    Shades fringe;          // hangs from the ceiling in the foreground
+    int root[4];            // roots: their left face, middle, right face and hair-thin tips
+    Shades drip;            // the dripping stone
+    int drop[2];
+};
+
+static Colour rgb(int r, int g, int b)   // 6-bit components, as the palette's
+{
+    return {r / 63.0f, g / 63.0f, b / 63.0f};
+}
+
+static Material make_material(int n)
+{
+    Material m = {};
+    // Cave rock: brown rubble, mossy ledges, steel, a dim purple-brown wall.
+    m.grain = GRAIN_RUBBLE;
+    m.rock = shades_of(ROCK_RAMP);
+    m.ledge = shades_of(MOSS_RAMP);
+    m.ledge_cover = 0.62f;
+    m.crack_dark = ROCK_FIRST;
+    m.crack_lip = ROCK_FIRST + 6;
+    m.crystal = shades_of(GLASS_RAMP);
+    m.crystal_glint = COLOUR_WHITE;
+    m.specks[0] = LIGHT_AMBER, m.specks[1] = HULL_FIRST + 1, m.specks[2] = HULL_FIRST;
+    m.block = m.girder = shades_of(METAL_RAMP);
+    m.rust[0] = HULL_FIRST, m.rust[1] = HULL_FIRST + 1;
+    m.wall = shades_of(WALL_RAMP);
+    m.haze = shades_of(FOG_RAMP);
+    m.fringe = shades_of(MOSS_RAMP);
+    m.root[0] = HULL_FIRST + 1, m.root[1] = HULL_FIRST, m.root[2] = ROCK_FIRST + 1, m.root[3] = ROCK_FIRST + 3;
+    m.drip = m.rock;
+    m.drop[0] = GLASS_FIRST + 2, m.drop[1] = GLASS_FIRST + 1;
+    switch (n) {
+    case 1:   // ice: blue facets, snow on the ledges, icicles and snow haze
+        m.grain = GRAIN_FACETS;
+        m.rock = shades_through({rgb(2, 6, 14), rgb(8, 17, 32), rgb(22, 34, 50), rgb(46, 56, 63)}, 14);
+        m.ledge = shades_through({rgb(42, 48, 56), rgb(63, 63, 63)}, 4);
+        m.ledge_cover = 0.45f;
+        m.crack_dark = m.rock.index[1];
+        m.crack_lip = m.rock.index[m.rock.count - 2];
+        m.crystal = shades_through({rgb(6, 20, 32), rgb(24, 60, 63), rgb(60, 63, 63)}, 5);
+        m.specks[0] = COLOUR_WHITE, m.specks[1] = COLOUR_HUD, m.specks[2] = m.rock.index[m.rock.count / 2];
+        m.rust[0] = COLOUR_HUD, m.rust[1] = COLOUR_WHITE;   // frost
+        m.wall = shades_through({rgb(2, 4, 10), rgb(9, 13, 24)}, 4);
+        m.haze = shades_through({rgb(24, 30, 40), rgb(42, 48, 56)}, 2);
+        m.fringe = shades_through({rgb(16, 30, 48), rgb(58, 62, 63)}, 4);
+        m.root[0] = m.crystal.index[1], m.root[1] = m.crystal.index[2], m.root[2] = m.rock.index[3];
+        m.root[3] = COLOUR_WHITE;
+        m.drip = shades_through({rgb(10, 20, 36), rgb(60, 63, 63)}, 6);
+        m.drop[0] = COLOUR_WHITE, m.drop[1] = LIGHT_CYAN;
+        break;
+    case 2:   // basalt: dark columns with glowing seams, ash on the ledges, smoke and embers
+        m.grain = GRAIN_COLUMNS;
+        m.rock = shades_through({rgb(2, 2, 3), rgb(12, 12, 14), rgb(26, 26, 30), rgb(40, 40, 44)}, 12);
+        m.seam_glow = shades_through({rgb(24, 5, 3), rgb(46, 10, 3), rgb(60, 26, 4), rgb(63, 48, 12)}, 6);
+        m.ledge = shades_through({rgb(30, 30, 32), rgb(46, 46, 48)}, 3);
+        m.crack_dark = m.seam_glow.index[1];
+        m.crack_lip = m.seam_glow.index[3];
+        m.crystal = shades_through({rgb(40, 32, 4), rgb(63, 56, 12), rgb(63, 63, 40)}, 4);   // sulphur
+        m.crystal_glint = COLOUR_HIGHLIGHT;
+        m.specks[0] = LIGHT_AMBER, m.specks[1] = m.seam_glow.index[2], m.specks[2] = m.seam_glow.index[1];
+        m.rust[0] = m.seam_glow.index[0], m.rust[1] = m.seam_glow.index[1];   // scorch
+        m.wall = shades_through({rgb(2, 2, 2), rgb(10, 5, 4), rgb(16, 7, 5)}, 4);
+        m.haze = shades_through({rgb(12, 10, 10), rgb(22, 19, 19)}, 2);
+        m.fringe = shades_through({rgb(8, 7, 7), rgb(30, 28, 28)}, 4);
+        m.root[0] = m.seam_glow.index[1], m.root[1] = m.seam_glow.index[3], m.root[2] = m.seam_glow.index[2];
+        m.root[3] = LIGHT_AMBER;   // trickles of lava
+        m.drip = m.rock;
+        m.drop[0] = LIGHT_AMBER, m.drop[1] = m.seam_glow.index[2];
+        break;
+    case 3:   // old mine: grey shale behind timber boards, wooden crates and props bound with iron
+        m.grain = GRAIN_STRATA;
+        m.rock = shades_through({rgb(3, 3, 4), rgb(14, 13, 13), rgb(28, 26, 24), rgb(42, 39, 35)}, 12);
+        m.ledge_cover = 2.0f;   // the boards cover the ledges
+        m.lining = shades_through({rgb(8, 5, 3), rgb(24, 14, 7), rgb(40, 27, 14), rgb(54, 42, 28)}, 8);
+        m.crack_dark = m.rock.index[0];
+        m.crack_lip = m.rock.index[m.rock.count / 2];
+        m.crystal = shades_through({rgb(2, 2, 3), rgb(10, 10, 12), rgb(30, 30, 34)}, 4);   // coal
+        m.crystal_glint = COLOUR_WHITE - 2;
+        m.block = m.girder = m.lining;
+        m.timber_props = true;
+        m.rust[0] = m.lining.index[0], m.rust[1] = m.lining.index[1];   // knots
+        m.wall = shades_through({rgb(3, 2, 2), rgb(9, 7, 6), rgb(14, 11, 8)}, 4);
+        m.haze = shades_through({rgb(16, 13, 10), rgb(28, 24, 19)}, 2);   // dust
+        m.fringe = shades_through({rgb(12, 11, 10), rgb(34, 31, 28)}, 4);   // cobwebs
+        m.drip = m.rock;
+        break;
+    }
+    return m;
+}
 
 // ---- Rock -------------------------------------------------------------------------------------------------
 // A rock cell is the whole cell minus a ragged margin along each open side. The margins are periodic in 32,
@@ -68,52 +186,134 @@ static bool is_rock(const RockShape &shape, float x, float y)
     return true;
 }
 
-// The rock's own grain: a rubble of rounded stones, each lit from the upper left, with dark joints between
-// them. It repeats every cell, so the cave reads as one mass whichever rock cells meet.
-constexpr int STONES = 3;   // stones per cell side
+// The rock's own grain, by material. It repeats every cell, so the cave reads as one mass whichever rock
+// cells meet. Cells of a grain lie around points scattered `per_side` to a tile side; `stretch` < 1
+// draws them out downward into columns.
+struct GrainCell {
+    float first, second;   // distances to the nearest and the second nearest point
+    float vx, vy;          // from the nearest point, in cell sizes
+    int owner;             // which cell
+};
 
-static void stone_centre(int gx, int gy, float &x, float &y)
+static GrainCell nearest_cell(float x, float y, int per_side, float stretch, int seed)
 {
-    int wx = (gx % STONES + STONES) % STONES, wy = (gy % STONES + STONES) % STONES;
-    float cell = TILE / float(STONES);
-    x = (gx + 0.2f + (hash3(wx, wy, 201) % 600) / 1000.0f) * cell;
-    y = (gy + 0.2f + (hash3(wx, wy, 202) % 600) / 1000.0f) * cell;
-}
-
-static float rock_grain(int px, int py)
-{
-    float cell = TILE / float(STONES);
-    float x = px + 0.5f, y = py + 0.5f;
+    float cell = TILE / float(per_side);
     int gx = (int)std::floor(x / cell), gy = (int)std::floor(y / cell);
-    float first = 1e9f, second = 1e9f, vx = 0, vy = 0;
-    int owner = 0;
+    GrainCell found = {1e9f, 1e9f, 0, 0, 0};
     for (int dy = -1; dy <= 1; dy++)
         for (int dx = -1; dx <= 1; dx++) {
-            float cx, cy;
-            stone_centre(gx + dx, gy + dy, cx, cy);
-            float d = std::sqrt((x - cx) * (x - cx) + (y - cy) * (y - cy));
-            if (d < first) {
-                second = first;
-                first = d;
-                vx = (x - cx) / cell;
-                vy = (y - cy) / cell;
-                owner = (((gx + dx) % STONES + STONES) % STONES) * 7 + ((gy + dy) % STONES + STONES) % STONES;
-            } else if (d < second) {
-                second = d;
+            int wx = ((gx + dx) % per_side + per_side) % per_side, wy = ((gy + dy) % per_side + per_side) % per_side;
+            float cx = (gx + dx + 0.2f + (hash3(wx, wy, seed) % 600) / 1000.0f) * cell;
+            float cy = (gy + dy + 0.2f + (hash3(wx, wy, seed + 1) % 600) / 1000.0f) * cell;
+            float d = std::sqrt((x - cx) * (x - cx) + (y - cy) * stretch * (y - cy) * stretch);
+            if (d < found.first) {
+                found.second = found.first;
+                found.first = d;
+                found.vx = (x - cx) / cell;
+                found.vy = (y - cy) / cell;
+                found.owner = wx * 7 + wy;
+            } else if (d < found.second) {
+                found.second = d;
             }
         }
-    float bulge = clampf(1 - (vx * vx + vy * vy) * 1.2f, 0, 1);
-    float light = (-vx * LIGHT_X - vy * LIGHT_Y) * 0.55f * (1.2f - bulge);
-    float shade = 0.36f + light * 0.5f + (hash3(owner, 0, 203) % 100) / 100.0f * 0.12f;
+    return found;
+}
+
+// A rubble of rounded stones, each lit from the upper left, with dark joints between them.
+static float rubble_grain(float x, float y)
+{
+    GrainCell c = nearest_cell(x, y, 3, 1.0f, 201);
+    float bulge = clampf(1 - (c.vx * c.vx + c.vy * c.vy) * 1.2f, 0, 1);
+    float light = (-c.vx * LIGHT_X - c.vy * LIGHT_Y) * 0.55f * (1.2f - bulge);
+    float shade = 0.36f + light * 0.5f + (hash3(c.owner, 0, 203) % 100) / 100.0f * 0.12f;
     shade += (fractal_noise(x / 4.0f, y / 4.0f, 8, 204, 2) - 0.5f) * 0.16f;
-    if (second - first < 1.3f)
-        shade = 0.1f + (second - first) * 0.05f;   // the joint between two stones
-    else if (second - first < 2.3f && vy < 0)
-        shade += 0.1f;                                // the stone's upper lip catches the light
+    if (c.second - c.first < 1.3f)
+        shade = 0.1f + (c.second - c.first) * 0.05f;   // the joint between two stones
+    else if (c.second - c.first < 2.3f && c.vy < 0)
+        shade += 0.1f;                                    // the stone's upper lip catches the light
     return shade;
 }
 
-static void draw_rock(BITMAP *tile, const RockShape &shape)
+// Flat facets, each tilted its own way, with pale cracks where they meet and a glossy streak or two.
+static float facet_grain(float x, float y)
+{
+    GrainCell c = nearest_cell(x, y, 3, 1.0f, 211);
+    float tilt_x = (hash3(c.owner, 1, 213) % 200) / 100.0f - 1, tilt_y = (hash3(c.owner, 2, 213) % 200) / 100.0f - 1;
+    float shade = 0.42f + (tilt_x * LIGHT_X + tilt_y * LIGHT_Y) * 0.16f + (c.vx * tilt_x + c.vy * tilt_y) * 0.12f;
+    shade += (fractal_noise(x / 8.0f, y / 8.0f, 4, 214, 2) - 0.5f) * 0.1f;
+    float streak = std::fmod(x + y * 0.6f + 64 + (hash3(c.owner, 3, 213) % 9), 11.0f);
+    if (streak < 1.0f)
+        shade += 0.16f;
+    if (c.second - c.first < 1.0f)
+        shade = 0.78f;   // a crack in the ice
+    else if (c.second - c.first < 2.0f)
+        shade -= 0.12f;
+    return shade;
+}
+
+// Tall columns with a lit left face; `seam` is how much the joint between two columns glows (0..1).
+static float column_grain(float x, float y, float &seam)
+{
+    GrainCell c = nearest_cell(x, y, 3, 0.3f, 221);
+    float shade = 0.34f + (hash3(c.owner, 0, 223) % 100) / 100.0f * 0.14f - c.vx * 0.3f;
+    shade += (fractal_noise(x / 4.0f, y / 4.0f, 8, 224, 2) - 0.5f) * 0.12f;
+    float gap = c.second - c.first;
+    if (gap < 1.2f) {
+        // Only stretches of the joints glow; the rest are plain dark cracks.
+        float heat = smoothstep(0.56f, 0.8f, fractal_noise(x / 10.0f, y / 10.0f, 3, 225, 2));
+        seam = (1 - gap / 1.2f) * heat;
+        shade = 0.04f;
+    } else if (gap < 2.4f && c.vx < 0) {
+        shade += 0.12f;   // the column's lit edge
+    }
+    return shade;
+}
+
+// Layers of shale a few pixels thick, gently bent, with dark partings between them.
+static float strata_grain(float x, float y)
+{
+    float bent = y + (periodic_noise(x / 8.0f, 0, 4, 231) - 0.5f) * 4.0f + 32;
+    int layer = (int)std::floor(bent / 4.0f) % 8;
+    float shade = 0.3f + (hash3(layer, 0, 232) % 100) / 100.0f * 0.22f;
+    shade += (fractal_noise(x / 3.0f, bent / 8.0f, 11, 233, 2) - 0.5f) * 0.18f;
+    if (std::fmod(bent, 8.0f) < 1.0f)
+        shade = 0.08f;   // a parting
+    return shade;
+}
+
+static float rock_grain(const Material &m, int px, int py, float &seam)
+{
+    float x = px + 0.5f, y = py + 0.5f;
+    seam = 0;
+    switch (m.grain) {
+    case GRAIN_FACETS: return facet_grain(x, y);
+    case GRAIN_COLUMNS: return column_grain(x, y, seam);
+    case GRAIN_STRATA: return strata_grain(x, y);
+    case GRAIN_RUBBLE: break;
+    }
+    return rubble_grain(x, y);
+}
+
+// A board lining an open face: planks 16 pixels long, nailed, lit on the face toward the cave.
+static int lining_colour(const Material &m, int x, int y, float depth, float nx, float ny)
+{
+    constexpr float BOARD = 6.5f;
+    bool lies_flat = std::fabs(ny) >= std::fabs(nx);
+    int along = lies_flat ? x : y;
+    float facing = nx * LIGHT_X + ny * LIGHT_Y;
+    float shade = 0.5f + (fractal_noise(along / 16.0f, depth / 3.0f, 2, 241, 3) - 0.5f) * 0.5f;
+    if ((along + 1) % 16 < 1)
+        shade = 0.08f;   // the joint between two planks
+    else if (depth < 1.5f)
+        shade += facing > 0.25f ? 0.3f : (facing < -0.25f ? -0.2f : 0.1f);
+    else if (depth > BOARD - 1)
+        shade = 0.1f;   // the board's back edge
+    if (along % 16 == 4 && std::fabs(depth - 3) < 0.6f)
+        return ramp_colour(METAL_RAMP, 0.8f, x, y);   // a nail head
+    return shade_colour(m.lining, shade, x, y);
+}
+
+static void draw_rock(BITMAP *tile, const RockShape &shape, const Material &m)
 {
     constexpr int REACH = 9;   // how far a surface's light and shadow reach into the rock
     for (int y = 0; y < TILE; y++) {
@@ -131,30 +331,40 @@ static void draw_rock(BITMAP *tile, const RockShape &shape)
                         ny = float(dy);
                     }
                 }
-            float shade = rock_grain(x, y) - 0.12f;   // deep rock stays dark
+            float seam;
+            float shade = rock_grain(m, x, y, seam) - 0.12f;   // deep rock stays dark
             if (best < 1e8f) {
                 float depth = std::sqrt(best), length = depth;
                 nx /= length;
                 ny /= length;
+                if (m.lining.count && depth < 6.5f) {
+                    putpixel(tile, x, y, lining_colour(m, x, y, depth, nx, ny));
+                    continue;
+                }
                 float facing = nx * LIGHT_X + ny * LIGHT_Y;
                 float falloff = std::exp(-(depth - 1) / 2.2f);
                 shade += facing * 0.32f * falloff + 0.12f * (1 - smoothstep(2, REACH, depth));
                 if (depth < 1.5f)
                     shade += facing > 0.25f ? 0.3f : (facing < -0.25f ? -0.2f : 0.05f);
-                // Moss on ledges that face up.
+                // Moss (or snow, or ash) on ledges that face up.
                 float moss = fractal_noise(x / 6.0f, y / 6.0f, 5, 23, 2) + periodic_noise(x / 4.0f, 0, 8, 29) * 0.3f;
-                if (ny < -0.7f && depth < 3.5f && moss > 0.62f) {
-                    putpixel(tile, x, y, ramp_colour(MOSS_RAMP, 1.05f - depth * 0.28f + (moss - 0.7f), x, y));
+                if (ny < -0.7f && depth < 3.5f && moss > m.ledge_cover) {
+                    putpixel(tile, x, y, shade_colour(m.ledge, 1.05f - depth * 0.28f + (moss - 0.7f), x, y));
                     continue;
                 }
+                if (depth < 2.5f)
+                    seam = 0;   // the glow shows in the rock, not on its skin
             }
-            putpixel(tile, x, y, ramp_colour(ROCK_RAMP, shade, x, y));
+            if (m.seam_glow.count && seam > 0.25f)
+                putpixel(tile, x, y, shade_colour(m.seam_glow, seam, x, y));
+            else
+                putpixel(tile, x, y, shade_colour(m.rock, shade, x, y));
         }
     }
 }
 
 // Fissures of the enclosed variants: a dark groove whose lower lip catches the light.
-static void draw_crack(BITMAP *tile, int seed, int steps)
+static void draw_crack(BITMAP *tile, int seed, int steps, const Material &m)
 {
     float x = 8 + hash3(seed, 1, 3) % 16, y = 8 + hash3(seed, 2, 3) % 16;
     float angle = (hash3(seed, 3, 3) % 628) / 100.0f;
@@ -162,40 +372,40 @@ static void draw_crack(BITMAP *tile, int seed, int steps)
         int px = (int)x, py = (int)y;
         if (px < 2 || px > 29 || py < 2 || py > 28)
             break;
-        putpixel(tile, px, py, ROCK_FIRST);
-        putpixel(tile, px + 1, py, ROCK_FIRST);
-        if (getpixel(tile, px, py + 1) != ROCK_FIRST)
-            putpixel(tile, px, py + 1, ROCK_FIRST + 6);
+        putpixel(tile, px, py, m.crack_dark);
+        putpixel(tile, px + 1, py, m.crack_dark);
+        if (getpixel(tile, px, py + 1) != m.crack_dark)
+            putpixel(tile, px, py + 1, m.crack_lip);
         angle += ((hash3(seed, i, 5) % 100) / 100.0f - 0.5f) * 1.2f;
         x += std::cos(angle);
         y += std::sin(angle);
     }
 }
 
-static void draw_rock_variant(BITMAP *tile, int variant)
+static void draw_rock_variant(BITMAP *tile, int variant, const Material &m)
 {
-    draw_rock(tile, {0, CUT_NONE});
+    draw_rock(tile, {0, CUT_NONE}, m);
     switch (variant) {
     case 0:
-        draw_crack(tile, 11, 22);
+        draw_crack(tile, 11, 22, m);
         break;
     case 1:
-        draw_crack(tile, 12, 12);
-        draw_crack(tile, 13, 10);
+        draw_crack(tile, 12, 12, m);
+        draw_crack(tile, 13, 10, m);
         break;
-    case 2:   // a seam of pale crystal
+    case 2:   // a seam of crystal (or sulphur, or coal)
         for (int i = 0; i < 26; i++) {
             int x = 3 + i, y = 20 - (int)(std::sin(i / 4.0f) * 4) - i / 3;
-            putpixel(tile, x, y, i % 5 == 2 ? COLOUR_WHITE : ramp_colour(GLASS_RAMP, 0.55f + (i % 3) * 0.2f, x, y));
-            putpixel(tile, x, y + 1, GLASS_FIRST);
+            putpixel(tile, x, y, i % 5 == 2 ? m.crystal_glint : shade_colour(m.crystal, 0.55f + (i % 3) * 0.2f, x, y));
+            putpixel(tile, x, y + 1, m.crystal.index[0]);
         }
         break;
     case 3:   // specks of ore
         for (int i = 0; i < 9; i++) {
             int x = 4 + hash3(i, 7, 31) % 24, y = 4 + hash3(i, 8, 31) % 24;
-            putpixel(tile, x, y, LIGHT_AMBER);
-            putpixel(tile, x + 1, y, HULL_FIRST + 1);
-            putpixel(tile, x, y + 1, HULL_FIRST);
+            putpixel(tile, x, y, m.specks[0]);
+            putpixel(tile, x + 1, y, m.specks[1]);
+            putpixel(tile, x, y + 1, m.specks[2]);
         }
         break;
     }
@@ -203,7 +413,7 @@ static void draw_rock_variant(BITMAP *tile, int variant)
 
 // ---- Metal ------------------------------------------------------------------------------------------------
 
-static void draw_metal_block(BITMAP *tile)
+static void draw_metal_block(BITMAP *tile, const Material &m)
 {
     for (int y = 0; y < TILE; y++)
         for (int x = 0; x < TILE; x++) {
@@ -217,13 +427,13 @@ static void draw_metal_block(BITMAP *tile)
                 shade = 0.2f;   // panel seams
             else if ((x == 16 || y == 16) && edge > 2)
                 shade = 0.62f;
-            int colour = ramp_colour(METAL_RAMP, shade, x, y);
+            int colour = shade_colour(m.block, shade, x, y);
             if (edge > 1 && fractal_noise(x / 6.0f, y / 6.0f, 5, 77, 2) > 0.7f && (x + y) % 3)
-                colour = HULL_FIRST + (x * 7 + y) % 2;   // rust
+                colour = m.rust[(x * 7 + y) % 2];   // rust
             putpixel(tile, x, y, colour);
         }
     for (int rx : {5, 26})
-        for (int ry : {5, 26}) {
+        for (int ry : {5, 26}) {   // rivets, or nails: always steel
             putpixel(tile, rx, ry, METAL_FIRST + 5);
             putpixel(tile, rx + 1, ry, METAL_FIRST + 3);
             putpixel(tile, rx, ry + 1, METAL_FIRST + 3);
@@ -231,8 +441,9 @@ static void draw_metal_block(BITMAP *tile)
         }
 }
 
-// A girder along one side of the cell: a lit flange, a dark web with lightening holes, rivets.
-static void draw_girder(BITMAP *tile, bool on_left)
+// A girder along one side of the cell: a lit flange, a dark web with lightening holes, rivets; or a timber
+// prop of the same outline bound with iron bands, so both collide alike.
+static void draw_girder(BITMAP *tile, bool on_left, const Material &m)
 {
     for (int y = 0; y < TILE; y++)
         for (int i = 0; i < GIRDER_WIDTH; i++) {
@@ -245,12 +456,17 @@ static void draw_girder(BITMAP *tile, bool on_left)
                 shade = 0.7f;
             else
                 shade = 0.3f - (y % 16 == 0 ? 0.1f : 0.0f);
-            int colour = ramp_colour(METAL_RAMP, shade - y * 0.003f, x, y);
+            if (m.timber_props)
+                shade = 0.62f - face * 0.05f + (fractal_noise(x / 2.0f, y / 12.0f, 16, 83, 2) - 0.5f) * 0.4f;
+            int colour = shade_colour(m.girder, shade - y * 0.003f, x, y);
             int hole = (y + 8) % 16;
-            if (face >= 2 && face <= 4 && hole >= 5 && hole <= 10 && (face - 3) * (face - 3) + (hole - 7.5f) * (hole - 7.5f) / 4 < 2.2f)
+            if (face >= 2 && face <= 4 && hole >= 5 && hole <= 10 &&
+                (face - 3) * (face - 3) + (hole - 7.5f) * (hole - 7.5f) / 4 < 2.2f)
                 colour = COLOUR_BLACK;   // a hole: the wall behind shows through
-            if (fractal_noise(x / 5.0f, y / 5.0f, 7, 81, 2) > 0.72f && face >= 1)
-                colour = HULL_FIRST + (x + y) % 2;   // rust
+            if (m.timber_props && y % 16 >= 6 && y % 16 <= 8)   // an iron band, clear of the holes
+                colour = ramp_colour(METAL_RAMP, y % 16 == 6 ? 0.8f : 0.3f, x, y);
+            else if (fractal_noise(x / 5.0f, y / 5.0f, 7, 81, 2) > 0.72f && face >= 1)
+                colour = m.rust[(x + y) % 2];   // rust
             putpixel(tile, x, y, colour);
         }
     for (int ry : {3, 19}) {
@@ -313,7 +529,7 @@ static void draw_pad(BITMAP *tile, int lamps, int lamp_colour, bool goal)
 
 // ---- Background wall and signs ----------------------------------------------------------------------------
 
-static void draw_back_wall(BITMAP *tile, int variant)
+static void draw_back_wall(BITMAP *tile, int variant, const Material &m)
 {
     for (int y = 0; y < TILE; y++)
         for (int x = 0; x < TILE; x++) {
@@ -322,7 +538,7 @@ static void draw_back_wall(BITMAP *tile, int variant)
             float shade = 0.45f + (n - 0.5f) * 0.5f + (lit - n) * 3.0f;
             if (variant == 1)
                 shade += (periodic_noise(x / 4.0f, y / 32.0f, 8, 93) - 0.5f) * 0.5f;   // columns of flowstone
-            putpixel(tile, x, y, ramp_colour(WALL_RAMP, shade, x, y));
+            putpixel(tile, x, y, shade_colour(m.wall, shade, x, y));
         }
     if (variant == 2)
         for (int i = 0; i < 2; i++) {   // small clusters of dull crystal
@@ -330,14 +546,14 @@ static void draw_back_wall(BITMAP *tile, int variant)
             for (int k = 0; k < 3; k++) {
                 int x = cx + k * 2 - 2, length = 2 + (k == 1) * 2;
                 for (int y = 0; y < length; y++)
-                    putpixel(tile, x + (k - 1) * y / 3, cy - y, y == length - 1 ? GLASS_FIRST + 1 : GLASS_FIRST);
+                    putpixel(tile, x + (k - 1) * y / 3, cy - y, m.crystal.index[y == length - 1 ? 1 : 0]);
             }
         }
     if (variant == 3)
         for (int i = 0; i < 5; i++) {   // old drill holes
             int cx = 5 + hash3(i, 1, 99) % 22, cy = 5 + hash3(i, 2, 99) % 22;
-            circlefill(tile, cx, cy, 1, WALL_FIRST);
-            putpixel(tile, cx + 1, cy + 1, WALL_FIRST + 3);
+            circlefill(tile, cx, cy, 1, m.wall.index[0]);
+            putpixel(tile, cx + 1, cy + 1, m.wall.index[m.wall.count - 1]);
         }
 }
 
@@ -428,7 +644,7 @@ static void draw_legend(BITMAP *tile, int lamps, int lamp_colour, bool goal)
 
 // ---- Foreground -------------------------------------------------------------------------------------------
 
-static void draw_hanging_moss(BITMAP *tile)
+static void draw_hanging_moss(BITMAP *tile, const Material &m)
 {
     for (int x = 0; x < TILE; x++) {
         int length = 8 + (int)(fractal_noise(x / 4.0f, 0, 8, 61, 2) * 24) + (int)(hash3(x, 0, 62) % 5);
@@ -437,12 +653,12 @@ static void draw_hanging_moss(BITMAP *tile)
             if (hash3(x, y, 63) % 100 > 55 + fade * 45 && y > 3)
                 continue;   // strands thin out toward their tips
             float shade = 0.25f + fade * 0.6f + ((x + y / 3) % 3 == 0 ? 0.2f : 0.0f);
-            putpixel(tile, x, y, ramp_colour(MOSS_RAMP, shade, x, y));
+            putpixel(tile, x, y, shade_colour(m.fringe, shade, x, y));
         }
     }
 }
 
-static void draw_fog(BITMAP *tile)
+static void draw_fog(BITMAP *tile, const Material &m)
 {
     // Soft banks of fog, screened through an ordered pattern; the banks repeat every cell, so fog cells join.
     for (int y = 0; y < TILE; y++)
@@ -450,21 +666,21 @@ static void draw_fog(BITMAP *tile)
             float bank = fractal_noise(x / 16.0f, y / 16.0f + x / 64.0f, 2, 71, 2);
             float density = 0.38f + (bank - 0.5f) * 0.8f;
             if (density > bayer_threshold(x, y))
-                putpixel(tile, x, y, density > 0.5f + bayer_threshold(x + 2, y + 1) * 0.3f ? FOG_FIRST + 1 : FOG_FIRST);
+                putpixel(tile, x, y, m.haze.index[density > 0.5f + bayer_threshold(x + 2, y + 1) * 0.3f ? 1 : 0]);
         }
 }
 
 // A root winds down from the ceiling, thinning as it goes and putting out side roots.
-static void draw_root(BITMAP *tile, float x, float width, int seed, int length)
+static void draw_root(BITMAP *tile, float x, float width, int seed, int length, const Material &m)
 {
     float y = 0, heading = 0;
     for (int step = 0; step < length && y < TILE; step++) {
         float w = width * (1 - step / float(length));
         for (int dx = -(int)(w + 0.5f); dx <= (int)(w + 0.5f); dx++) {
             int px = ((int)std::lround(x) + dx + TILE) % TILE;   // roots wrap, so root cells join sideways
-            int colour = dx < 0 ? HULL_FIRST + 1 : (dx == 0 ? HULL_FIRST : ROCK_FIRST + 1);
+            int colour = m.root[dx < 0 ? 0 : (dx == 0 ? 1 : 2)];
             if (w < 0.6f)
-                colour = ROCK_FIRST + 3;   // the hair-thin tips are pale
+                colour = m.root[3];   // the hair-thin tips are pale
             putpixel(tile, px, (int)y, colour);
         }
         heading += ((hash3(seed, step, 65) % 100) / 100.0f - 0.5f) * 0.6f;
@@ -472,21 +688,21 @@ static void draw_root(BITMAP *tile, float x, float width, int seed, int length)
         x += heading;
         y += 1;
         if (step % 9 == 4 && width > 1.0f)
-            draw_root(tile, x, width * 0.45f, seed * 31 + step, length / 2);
+            draw_root(tile, x, width * 0.45f, seed * 31 + step, length / 2, m);
     }
 }
 
-static void draw_roots(BITMAP *tile)
+static void draw_roots(BITMAP *tile, const Material &m)
 {
-    draw_root(tile, 5, 2.2f, 1, 31);
-    draw_root(tile, 15, 1.4f, 2, 20);
-    draw_root(tile, 25, 1.8f, 3, 27);
+    draw_root(tile, 5, 2.2f, 1, 31, m);
+    draw_root(tile, 15, 1.4f, 2, 20, m);
+    draw_root(tile, 25, 1.8f, 3, 27, m);
     for (int x = 0; x < TILE; x++)   // the soil they hang from
         for (int y = 0; y < 2 + (int)(hash3(x, 0, 66) % 2); y++)
-            putpixel(tile, x, y, ROCK_FIRST + 1 + (x + y) % 2);
+            putpixel(tile, x, y, m.rock.index[1 + (x + y) % 2]);
 }
 
-static void draw_drips(BITMAP *tile)
+static void draw_drips(BITMAP *tile, const Material &m)
 {
     struct Spike { int x, length, width; };
     static const Spike spikes[] = {{4, 14, 3}, {13, 22, 4}, {22, 9, 2}, {28, 17, 3}};
@@ -497,13 +713,13 @@ static void draw_drips(BITMAP *tile)
                 if (std::fabs(float(dx)) > w + 0.3f)
                     continue;
                 float shade = 0.5f - dx / (w + 1) * 0.3f - y * 0.01f;
-                putpixel(tile, s.x + dx, y, ramp_colour(ROCK_RAMP, shade, s.x + dx, y));
+                putpixel(tile, s.x + dx, y, shade_colour(m.drip, shade, s.x + dx, y));
             }
         }
         int drop = s.length + 3 + s.x % 4;
         if (drop < TILE - 1) {
-            putpixel(tile, s.x, drop, GLASS_FIRST + 2);
-            putpixel(tile, s.x, drop + 1, GLASS_FIRST + 1);
+            putpixel(tile, s.x, drop, m.drop[0]);
+            putpixel(tile, s.x, drop + 1, m.drop[1]);
         }
     }
 }
@@ -516,8 +732,9 @@ static void place(BITMAP *tileset, BITMAP *tile, int slot)
     clear_bitmap(tile);
 }
 
-BITMAP *draw_tileset()
+BITMAP *draw_tileset(int material)
 {
+    const Material m = make_material(material);
     BITMAP *tileset = create_bitmap_ex(8, COLUMNS * PITCH, ROWS * PITCH);
     clear_to_color(tileset, COLOUR_SEPARATOR);
     BITMAP *tile = create_bitmap_ex(8, TILE, TILE);
@@ -536,29 +753,29 @@ BITMAP *draw_tileset()
     place(tileset, tile, TILE_PAD_GOAL);
 
     for (int mask = 0; mask < 16; mask++) {
-        draw_rock(tile, {~mask & 15, CUT_NONE});
+        draw_rock(tile, {~mask & 15, CUT_NONE}, m);
         place(tileset, tile, TILE_ROCK + mask);
     }
     static const struct { int slot; CornerCut cut; } corners[] = {
         {TILE_ROCK_CORNER_NE, CUT_NE}, {TILE_ROCK_CORNER_SE, CUT_SE},
         {TILE_ROCK_CORNER_SW, CUT_SW}, {TILE_ROCK_CORNER_NW, CUT_NW}};
     for (const auto &corner : corners) {
-        draw_rock(tile, {0, corner.cut});
+        draw_rock(tile, {0, corner.cut}, m);
         place(tileset, tile, corner.slot);
     }
     for (int variant = 0; variant < TILE_ROCK_INNER_VARIANTS; variant++) {
-        draw_rock_variant(tile, variant);
+        draw_rock_variant(tile, variant, m);
         place(tileset, tile, TILE_ROCK_INNER_VARIANT + variant);
     }
-    draw_metal_block(tile);
+    draw_metal_block(tile, m);
     place(tileset, tile, TILE_METAL);
-    draw_girder(tile, true);
+    draw_girder(tile, true, m);
     place(tileset, tile, TILE_GIRDER_LEFT);
-    draw_girder(tile, false);
+    draw_girder(tile, false, m);
     place(tileset, tile, TILE_GIRDER_RIGHT);
 
     for (int variant = 0; variant < TILE_BACK_WALL_VARIANTS; variant++) {
-        draw_back_wall(tile, variant);
+        draw_back_wall(tile, variant, m);
         place(tileset, tile, TILE_BACK_WALL + variant);
     }
     static const struct { int slot; SignSymbol symbol; int direction; } signs[] = {
@@ -576,13 +793,13 @@ BITMAP *draw_tileset()
     draw_legend(tile, 2, LIGHT_GREEN, true);
     place(tileset, tile, TILE_LEGEND_GOAL);
 
-    draw_hanging_moss(tile);
+    draw_hanging_moss(tile, m);
     place(tileset, tile, TILE_FORE_MOSS);
-    draw_fog(tile);
+    draw_fog(tile, m);
     place(tileset, tile, TILE_FORE_FOG);
-    draw_roots(tile);
+    draw_roots(tile, m);
     place(tileset, tile, TILE_FORE_ROOTS);
-    draw_drips(tile);
+    draw_drips(tile, m);
     place(tileset, tile, TILE_FORE_DRIPS);
     destroy_bitmap(tile);
     return tileset;

@@ -56,7 +56,10 @@ int main(int argc, char **argv)
     save_picture("ship_mask.pcx", draw_ship_collision(), game_palette);
     save_picture("ship_lower.pcx", draw_ship_lower(), game_palette);
     save_picture("ship_upper.pcx", draw_ship_upper(), game_palette);
-    save_picture("tileset0.pcx", draw_tileset(), game_palette);
+    static const char *tileset_names[TILESET_MATERIALS] = {"tileset0.pcx", "tileset1.pcx", "tileset2.pcx",
+                                                            "tileset3.pcx"};
+    for (int material = 0; material < TILESET_MATERIALS; material++)
+        save_picture(tileset_names[material], draw_tileset(material), game_palette);
     save_picture("title_font.pcx", draw_font_image((fonts + "/DejaVuSans-Bold.ttf").c_str(), 26), game_palette);
     save_picture("item_font.pcx", draw_font_image((fonts + "/DejaVuSans-Bold.ttf").c_str(), 16), game_palette);
     // Entries 15 and 16 are unused: one-pixel pictures keep the indices after them in place.

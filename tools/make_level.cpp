@@ -21,8 +21,6 @@
 #include <vector>
 
 enum { GRID = 128, CELL = 32, SHIP_W = 33, SHIP_H = 27, LEVEL_PIXELS = GRID * CELL };
-// Tileset n is data entry 12 + n, and the game's fonts follow at entry 13: tileset 0 is the only one.
-enum { TILESETS_IN_DATA = DATA_TITLE_FONT - DATA_TILESET_FIRST };
 
 // Legend values beyond the 256 tile slots: tiles the maker chooses itself.
 enum { AUTO_ROCK = 256, AUTO_WALL = 257, START_MARK = 258, UNDEFINED = -1 };
@@ -192,11 +190,10 @@ static void parse_directive(const std::string &text, Where where, int &open_laye
     } else if (keyword == "tileset") {
         if (!read_int(words, tileset) || (words >> extra) || tileset < 0 || tileset > 255)
             error_at(where, "expected 'tileset N' with N from 0 to 255");
-        else if (tileset >= TILESETS_IN_DATA)
-            error_at(where, "tileset " + std::to_string(tileset) + " is not in the game's data file (it holds " +
-                                (TILESETS_IN_DATA == 1 ? std::string("tileset 0 only") :
-                                                         "tilesets 0 to " + std::to_string(TILESETS_IN_DATA - 1)) +
-                                ")");
+        else if (tileset >= TILESET_COUNT)
+            error_at(where, "tileset " + std::to_string(tileset) +
+                                " is not in the game's data file (it holds tilesets 0 to " +
+                                std::to_string(TILESET_COUNT - 1) + ")");
     } else if (keyword == "start") {
         if (!read_int(words, start_x) || !read_int(words, start_y) || (words >> extra)) {
             error_at(where, "expected 'start X Y' (the ship's top-left corner in level pixels)");

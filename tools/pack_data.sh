@@ -40,6 +40,9 @@ entries=(
   "24 SAMP warning_beep.wav"
   "25 SAMP menu_move.wav"
   "26 SAMP menu_choice.wav"
+  "27 BMP  tileset1.pcx"
+  "28 BMP  tileset2.pcx"
+  "29 BMP  tileset3.pcx"
 )
 
 work=$(mktemp -d)

@@ -1,4 +1,4 @@
-// tileset_layout.h -- where each kind of tile stands in tileset 0: the art maker draws these slots,
+// tileset_layout.h -- where each kind of tile stands in every tileset: the art maker draws these slots,
 // the level maker places them. Slot i is at column i % 32, row i / 32 of the 32 x 8 grid.
 #pragma once
 

@@ -91,12 +91,12 @@ void free_level(Level *level)
 static BITMAP *tileset_bitmap(int n)
 {
     static char message[80];
-    int entry = DATA_TILESET_FIRST + n;
+    int entry = n >= 0 && n < TILESET_COUNT ? tileset_entries[n] : -1;
     int entries = 0;
     if (GameData)
         while (GameData[entries].type != DAT_END)
             entries++;
-    if (n < 0 || entry >= entries || GameData[entry].type != DAT_BITMAP) {
+    if (entry < 0 || entry >= entries || GameData[entry].type != DAT_BITMAP) {
         snprintf(message, sizeof message, "Tileset %d is not in the data file.", n);
         fatal_error(message);
     }

@@ -55,6 +55,6 @@ void free_level(Level *level);
 void load_level(int number);
 unsigned level_file_checksum(int number);   // of level%02d.vk's bytes; 0 when it cannot be read   // reads level%02d.vk into active_level
 int find_last_level();         // the highest level number whose file is in the working folder; 0 for none
-void load_tileset(int n);      // cuts data entry 12 + n into tile_bitmaps; fatal if it is no 1056 x 264 bitmap
+void load_tileset(int n);      // cuts data entry tileset_entries[n] into tile_bitmaps; fatal unless a 1056 x 264 bitmap
 void free_tiles();
 void draw_tile(BITMAP *target, int tile, int x, int y);   // as draw_sprite of tile_bitmaps[tile], faster

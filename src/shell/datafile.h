@@ -11,7 +11,7 @@ enum DataEntry {
     DATA_SHIP_MASK = 9,      // ship collision picture
     DATA_SHIP_LOWER = 10,    // ship sprite under the flames
     DATA_SHIP_UPPER = 11,    // ship sprite over the flames
-    DATA_TILESET_FIRST = 12, // tileset n is entry 12 + n
+    DATA_TILESET_FIRST = 12, // tileset 0, the cave rock; the others follow the sound effects
     DATA_TITLE_FONT = 13,
     DATA_ITEM_FONT = 14,
     DATA_INTRO_PALETTE = 17,
@@ -26,8 +26,18 @@ enum DataEntry {
     DATA_WARNING_BEEP = 24,
     DATA_MENU_MOVE = 25,
     DATA_MENU_CHOICE = 26,
-    DATA_EFFECT_END = 27
+    DATA_EFFECT_END = 27,
+    // Tilesets 1 to 3, appended later still; a level naming one that an older data.dat lacks is refused.
+    DATA_TILESET_ICE = 27,
+    DATA_TILESET_BASALT = 28,
+    DATA_TILESET_MINE = 29
 };
+
+// The data entry of tileset n, for every tileset the game has: the loader, the level maker and the checks
+// of the data file all go by this list.
+enum { TILESET_COUNT = 4 };
+inline constexpr int tileset_entries[TILESET_COUNT] = {DATA_TILESET_FIRST, DATA_TILESET_ICE, DATA_TILESET_BASALT,
+                                                       DATA_TILESET_MINE};
 
 extern DATAFILE *GameData;
 

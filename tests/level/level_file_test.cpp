@@ -241,7 +241,7 @@ TEST_F(LevelTest, FileThatIsNotAPackedFileChangesNothing)
 // A tileset number is outside input: one with no bitmap entry behind it ends the program cleanly.
 TEST_F(LevelTest, TilesetNumberWithoutABitmapEntryIsFatal)
 {
-    // Entries 12 and 13 are bitmaps, 14 is not one, 15 is the end marker; 255 reaches far past it.
+    // Tilesets 0 and 1 are bitmaps, 2's entry is not one, 3's lies past the end marker; 255 is no tileset.
     unload_datafile(GameData);
     GameData = make_game_data({{DAT_BITMAP, make_tileset(0)}, {DAT_BITMAP, make_tileset(1)}, {DAT_DATA, nullptr}});
     struct Case { int tileset; const char *message; };

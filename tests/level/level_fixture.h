@@ -5,6 +5,7 @@
 #include <allegro.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -48,22 +49,28 @@ inline bool tile_shows(int slot, int tileset, int picture)
 }
 
 // A data file built the way load_datafile leaves one (heap entries, DAT_END last), so that the
-// fatal path's unload_datafile can release it. Entry 12 + n is `entries[n]`; entries 0..11 are fillers.
+// fatal path's unload_datafile can release it. Tileset n stands at its entry, tileset_entries[n]; every
+// other entry up to the last tileset's is a filler.
 struct TestEntry { int type; BITMAP *bitmap; };
 inline DATAFILE *make_game_data(const std::vector<TestEntry> &tilesets)
 {
-    int count = DATA_TILESET_FIRST + static_cast<int>(tilesets.size());
+    int count = 0;
+    for (size_t n = 0; n < tilesets.size(); n++)
+        count = std::max(count, tileset_entries[n] + 1);
     DATAFILE *data = static_cast<DATAFILE *>(calloc(count + 1, sizeof(DATAFILE)));
     for (int i = 0; i < count; i++) {
-        if (i < DATA_TILESET_FIRST || tilesets[i - DATA_TILESET_FIRST].type != DAT_BITMAP) {
-            data[i].type = DAT_DATA;
-            data[i].dat = malloc(1);
-            data[i].size = 1;
-        } else {
-            data[i].type = DAT_BITMAP;
-            data[i].dat = tilesets[i - DATA_TILESET_FIRST].bitmap;
-        }
+        data[i].type = DAT_DATA;
+        data[i].dat = malloc(1);
+        data[i].size = 1;
     }
+    for (size_t n = 0; n < tilesets.size(); n++)
+        if (tilesets[n].type == DAT_BITMAP) {
+            DATAFILE &entry = data[tileset_entries[n]];
+            free(entry.dat);
+            entry.type = DAT_BITMAP;
+            entry.dat = tilesets[n].bitmap;
+            entry.size = 0;
+        }
     data[count].type = DAT_END;
     return data;
 }

@@ -148,8 +148,8 @@ TEST_F(LevelTest, MakerErrorsNameFileLineAndColumn)
         // The rock around the map counts: a start beyond the map, near or far, lies in rock.
         {"start 3000 3000\nwalking 0 0\n......\n.SSGG.\nend\n", "cave.txt:1:1: the ship's box at the start position is not clear"},
         {"walking 1 1\n......\n.SSGG.\nend\nstart 224 36\n", "cave.txt:5:1: the ship's box at the start position is not clear"},
-        {"tileset 1\nwalking 0 0\n.@..\n.SSGG\nend\n",
-         "cave.txt:1:1: tileset 1 is not in the game's data file (it holds tileset 0 only)"},
+        {"tileset 4\nwalking 0 0\n.@..\n.SSGG\nend\n",
+         "cave.txt:1:1: tileset 4 is not in the game's data file (it holds tilesets 0 to 3)"},
         {"\n  tileset 12\nwalking 0 0\n.@..\n.SSGG\nend\n", "cave.txt:2:3: tileset 12 is not in the game's data file"},
         {"walking 0 0\n......\n...GG.\nend\n", "cave.txt:1:1: no start position"},
         {"  fly 3\nwalking 0 0\n.@..\n.SGG\nend\n", "cave.txt:1:3: unknown directive 'fly'"},
@@ -196,8 +196,8 @@ TEST_F(LevelTest, ParTimesGoBesideTheLevelAndLeaveWithTheirLine)
     EXPECT_EQ(cave_pars[1].gold_ms, NO_RECORD);
 }
 
-// The maker takes a tileset number exactly when the built data file holds a tileset bitmap there, so a
-// level it compiles never stops the game when it loads.
+// The maker takes every tileset the game has and no other number, and each one it takes is a tileset
+// bitmap of the built data file, so a level it compiles never stops the game when it loads.
 TEST_F(LevelTest, MakerTakesTheTilesetsTheDataFileHoldsAndNoOthers)
 {
     DATAFILE *built = built_game_data();
@@ -205,14 +205,27 @@ TEST_F(LevelTest, MakerTakesTheTilesetsTheDataFileHoldsAndNoOthers)
     int entries = 0;
     while (built[entries].type != DAT_END)
         entries++;
-    for (int n : {0, 1, 2, 8, 9, 200, 255}) {
-        const int entry = DATA_TILESET_FIRST + n;
-        const BITMAP *bitmap = entry < entries && built[entry].type == DAT_BITMAP ? (BITMAP *)built[entry].dat : nullptr;
-        const bool in_data = bitmap && bitmap->w == TILESET_W && bitmap->h == TILESET_H;
+    for (int n : {-1, 0, 1, 2, 3, int(TILESET_COUNT), 12, 255}) {
+        const bool known = n >= 0 && n < TILESET_COUNT;
+        if (known) {
+            const int entry = tileset_entries[n];
+            ASSERT_LT(entry, entries) << "tileset " << n;
+            ASSERT_EQ(built[entry].type, DAT_BITMAP) << "tileset " << n;
+            const BITMAP *bitmap = (BITMAP *)built[entry].dat;
+            EXPECT_TRUE(bitmap->w == TILESET_W && bitmap->h == TILESET_H) << "tileset " << n;
+        }
         remove("level01.vk");
         MakerRun run = run_maker("tileset " + std::to_string(n) + "\nwalking 0 0\n.@..\n.SSGG\nend\n");
-        EXPECT_EQ(run.status, in_data ? 0 : 1) << "tileset " << n << ": " << run.errors;
-        EXPECT_EQ(run.wrote_level, in_data) << "tileset " << n;
+        EXPECT_EQ(run.status, known ? 0 : 1) << "tileset " << n << ": " << run.errors;
+        EXPECT_EQ(run.wrote_level, known) << "tileset " << n;
+        if (known) {   // the tileset byte follows the two start words
+            PACKFILE *file = pack_fopen("level01.vk", "rp");
+            ASSERT_NE(file, nullptr);
+            pack_igetw(file);
+            pack_igetw(file);
+            EXPECT_EQ(pack_getc(file), n);
+            pack_fclose(file);
+        }
     }
 }
 
@@ -222,6 +235,12 @@ TEST_F(LevelTest, ShippedLevelsStartOnAPadAndHaveAGoal)
 {
     std::string copy = std::string("cp ") + GAME_DIR + "/level*.vk .";
     ASSERT_EQ(system(copy.c_str()), 0);
+    // The caves name every tileset: the home-made data file holds one pattern for each.
+    unload_datafile(GameData);
+    std::vector<TestEntry> tilesets;
+    for (int n = 0; n < TILESET_COUNT; n++)
+        tilesets.push_back({DAT_BITMAP, make_tileset(n)});
+    GameData = make_game_data(tilesets);
     int levels = 0;
     for (int number = 1; exists(("level" + std::string(number < 10 ? "0" : "") + std::to_string(number) + ".vk").c_str());
          number++, levels++) {

@@ -38,13 +38,9 @@ using TileFormsTest = GameFolderTest;
 TEST_F(TileFormsTest, EveryShippedTileDrawsPixelForPixelAsItsSprite)
 {
     BITMAP *quick = create_bitmap(160, 120), *plain = create_bitmap(160, 120);
-    int tilesets = 0, opaque = 0, see_through = 0;
-    for (int n = 0; GameData[DATA_TILESET_FIRST + n].type != DAT_END; n++) {
-        BITMAP *tileset = (BITMAP *)GameData[DATA_TILESET_FIRST + n].dat;
-        if (GameData[DATA_TILESET_FIRST + n].type != DAT_BITMAP || tileset->w != 1056 || tileset->h != 264)
-            continue;
+    int opaque = 0, see_through = 0;
+    for (int n = 0; n < TILESET_COUNT; n++) {
         load_tileset(n);
-        tilesets++;
         for (int tile = 0; tile < TILE_COUNT; tile++) {
             ASSERT_EQ(tile_forms[tile].source, tile_bitmaps[tile]);
             bool solid = true;
@@ -54,7 +50,6 @@ TEST_F(TileFormsTest, EveryShippedTileDrawsPixelForPixelAsItsSprite)
             ASSERT_TRUE(draws_like_sprites(quick, plain, tile)) << "tileset " << n << ", tile " << tile;
         }
     }
-    EXPECT_GE(tilesets, 1);
     EXPECT_GT(opaque, 0) << "no fully opaque tile among the shipped ones";
     EXPECT_GT(see_through, 0) << "no tile with see-through pixels among the shipped ones";
 
