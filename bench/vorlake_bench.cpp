@@ -20,6 +20,7 @@
 #include "render/scene.h"
 #include "shell/clock.h"
 #include "shell/datafile.h"
+#include "shell/display.h"
 #include "shell/program.h"
 #include "shell/settings.h"
 #include "ui/menu.h"
@@ -65,6 +66,13 @@ static void BM_Floor(benchmark::State &state)
     }
 }
 BENCHMARK(BM_Floor);
+
+static void fill_frame_pattern(BITMAP *bitmap)
+{
+    for (int y = 0; y < bitmap->h; y++)
+        for (int x = 0; x < bitmap->w; x++)
+            bitmap->line[y][x] = (unsigned char)(x * 7 + y * 13);
+}
 
 // The flying frame's picture with the plain calls: stars and exhaust through circlefill, every tile
 // through draw_sprite, the ship area's mask read pixel by pixel.
@@ -297,6 +305,23 @@ static void BM_MainMenuOpening(benchmark::State &state)
 }
 BENCHMARK(BM_MainMenuOpening);
 
+// Showing the finished frame at the scale of the mode: a plain blit at 1x, the whole-number scaler above
+// (a memory bitmap of the scaled size stands in for the screen).
+static void BM_PresentFrame(benchmark::State &state)
+{
+    const int scale = (int)state.range(0);
+    BITMAP *saved_screen = screen;
+    screen = create_bitmap(PICTURE_W * scale, PICTURE_H * scale);
+    picture_scale = scale;
+    fill_frame_pattern(back_buffer);
+    for (auto _ : state)
+        present_frame();
+    picture_scale = 1;
+    destroy_bitmap(screen);
+    screen = saved_screen;
+}
+BENCHMARK(BM_PresentFrame)->DenseRange(1, MAX_SCALE)->Unit(benchmark::kMicrosecond);
+
 int main(int argc, char **argv)
 {
     install_allegro(SYSTEM_NONE, &errno, atexit);
@@ -318,11 +343,7 @@ int main(int argc, char **argv)
     screen = create_bitmap(640, 480);
     ship_area_bitmap = create_bitmap(33, 27);
     ship_particles = new_particle_source(15, 250, 8, 1000);
-    // Without a graphics mode the screen size reads 0, so the stars are spread here over the field.
-    transition_stars = new TransitionStar[TRANSITION_STAR_COUNT];
-    for (int i = 0; i < TRANSITION_STAR_COUNT; i++)
-        transition_stars[i] = TransitionStar{(float)(rand() % 1280), (float)(rand() % 960),
-                                             (rand() % 512) / 256.0f, (int8_t)(rand() % 16), (int8_t)(rand() % 2)};
+    transition_stars = create_transition_stars();
     key_bindings = &bench_bindings;
     run_folder = "no-runs-while-measuring";   // a player's kept runs would put a ghost in every frame
     build_mask((BITMAP *)GameData[DATA_SHIP_MASK].dat, MASK_SHIP);

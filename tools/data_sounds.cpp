@@ -79,10 +79,19 @@ void write_explosion_sound(const char *path)
         float tail = 1.0f - smoothstep(0.85f, 1.1f, t);
         signal[i] = (crack + body + rumble + thump) * attack * tail;
     }
-    write_wav(path, signal, 0.95f);
+    // Softly saturated and written well under full scale: loud for its peak, and with the engine and the
+    // music under it the mix still stays below full scale.
+    float loudest = 1e-6f;
+    for (float s : signal)
+        loudest = std::fmax(loudest, std::fabs(s));
+    for (float &s : signal)
+        s = std::tanh(3.5f * s / loudest);
+    write_wav(path, signal, 0.5f);
 }
 
 // Periodic noise built from harmonics of the loop length, so the end joins the start without a click.
+// A low roar with a hiss above 1 kHz: the music's bass, timpani and cello fill the low end, so the
+// hiss is what lets the engine cut through. Softly saturated, so it is loud for its peak.
 void write_thrust_sound(const char *path)
 {
     const int length = SAMPLE_RATE / 2;
@@ -90,22 +99,29 @@ void write_thrust_sound(const char *path)
     std::vector<float> signal(length, 0.0f);
     std::vector<float> roar(length, 0.0f);
     unsigned state = 777;
-    for (int k = 10; k <= 2400; k++) {
+    for (int k = 10; k <= 3500; k++) {
         float f = k * base;
-        // A dark roar: strongest around 80..300 Hz, falling off above.
-        float amplitude = 1.0f / (1.0f + std::pow(f / 220.0f, 1.6f)) * smoothstep(15.0f, 70.0f, f);
+        // Strongest around 80..300 Hz, falling off above; then a broad hiss from 1 to 5 kHz.
+        float low = 1.0f / (1.0f + std::pow(f / 220.0f, 1.6f)) * smoothstep(15.0f, 70.0f, f);
+        float hiss = 0.11f * smoothstep(700.0f, 1600.0f, f) * (1.0f - smoothstep(4000.0f, 6500.0f, f));
+        float amplitude = low + hiss;
         float phase = (white_noise(state) + 1) * 3.14159f;
         float step = TWO_PI * f / SAMPLE_RATE;
         for (int i = 0; i < length; i++)
             roar[i] += amplitude * std::sin(phase + step * i);
     }
+    float power = 0;
     for (int i = 0; i < length; i++) {
         float t = i / float(SAMPLE_RATE);
         // Flutter at whole multiples of the loop rate keeps the loop seamless.
         float flutter = 1.0f + 0.18f * std::sin(TWO_PI * 24.0f * t) + 0.10f * std::sin(TWO_PI * 58.0f * t + 1.3f);
         float hum = 0.25f * std::sin(TWO_PI * 62.0f * t) + 0.12f * std::sin(TWO_PI * 124.0f * t + 0.5f);
         signal[i] = roar[i] * flutter + hum * 4.0f;
+        power += signal[i] * signal[i];
     }
+    float rms = std::sqrt(power / length);
+    for (float &s : signal)
+        s = std::tanh(s / (1.6f * rms));
     write_wav(path, signal, 0.8f);
 }
 
@@ -124,11 +140,13 @@ static void add_tone(std::vector<float> &signal, float start, float length, floa
     }
 }
 
-// A soft thud of the legs on rock: low knock with a little scraping noise.
+// A soft thud of the legs on rock: low knock with a little scraping noise, and a short metal clack
+// on top, which the music's low instruments do not cover.
 void write_touchdown_sound(const char *path)
 {
     std::vector<float> signal(SAMPLE_RATE * 25 / 100, 0.0f);
     add_tone(signal, 0, 0.25f, 140, 60, 1.0f, 18);
+    add_tone(signal, 0, 0.05f, 2300, 1900, 0.25f, 70);
     unsigned state = 4242;
     float low = 0;
     for (size_t i = 0; i < signal.size(); i++) {

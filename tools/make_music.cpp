@@ -5,8 +5,10 @@
 // A score is read line by line; '#' starts a comment.
 //   tempo 96                     quarter notes per minute
 //   meter 4                      quarter notes per bar (bar checks and the length of a bar)
-//   track NAME channel 0 program 73 volume 100 [pan 64]
-//                                starts a track; programs are General MIDI's, counted from 0. Channel 9
+//   phrase 8                     bars in the piece's phrase, before the first track (see repeats below)
+//   track NAME channel 0 program 73 volume 100 [pan 64] [phrase 7]
+//                                starts a track; programs are General MIDI's, counted from 0. A track
+//                                may state a phrase of its own for its repeats. Channel 9
 //                                (the drum kit) gets no program change, though the game's synthesizer
 //                                plays nothing there: the pieces beat time with timpani and wood block.
 // Every other line adds notes to the current track, one token after another:
@@ -19,6 +21,10 @@
 //   |         bar check: the track must stand at the start of a bar here
 //   [ ... ]3  the tokens between the brackets three times (brackets nest)
 // Every track must last equally long: the file ends there, so a looped piece restarts on its beat.
+// A repeat needs a phrase: its body fits the phrase a whole number of times (a beat, a bar, half the
+// phrase) and starts on a boundary of its own length, or it lasts whole phrases and starts on a phrase.
+// So a part written as seven bars twice plus two, under a melody in eights, is refused, not heard a
+// bar late. With a piece's phrase stated, every track lasts whole phrases.
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -33,6 +39,7 @@ struct NoteEvent { int start, length, key, velocity; };
 struct Track {
     std::string name;
     int channel, program, volume, pan;
+    int phrase;                       // in ticks; 0 while the piece states none
     std::vector<NoteEvent> notes;
     int length;                       // in ticks, where the next token starts
     int velocity, last_duration;      // carried from token to token
@@ -44,6 +51,7 @@ static const char *score_name;
 static int line_number;                       // of the token being compiled, for messages
 static int tempo = 120;
 static int beats_per_bar = 4;
+static int phrase_bars;                       // of the piece; 0 until a `phrase` line
 static std::vector<Track> tracks;
 
 [[noreturn]] static void fail(const char *message, const std::string &detail)
@@ -111,6 +119,29 @@ static void add_sound(Track &track, const std::string &token)
 
 static void add_tokens(Track &track, const std::vector<Token> &tokens, size_t &at, bool in_repeat);
 
+static std::string in_bars(int ticks)
+{
+    char text[32];
+    snprintf(text, sizeof text, "%g bars", ticks / double(beats_per_bar * TICKS_PER_QUARTER));
+    return text;
+}
+
+// A repeat whose body does not divide the phrase (or a whole number of phrases) drifts against the
+// other parts from its second pass on.
+static void check_repeat(const Track &track, int start, int body)
+{
+    if (!track.phrase)
+        fail("a repeat needs the phrase of the piece (a `phrase` line) or of its track", "");
+    if (body == 0)
+        fail("a repeat with no notes or rests", "");
+    bool fits = body <= track.phrase ? track.phrase % body == 0 && start % body == 0
+                                     : body % track.phrase == 0 && start % track.phrase == 0;
+    if (!fits)
+        fail(("track " + track.name + ": a repeat does not fit the phrase").c_str(),
+             in_bars(body) + " from bar " + std::to_string(start / (beats_per_bar * TICKS_PER_QUARTER) + 1) +
+                 ", phrase of " + in_bars(track.phrase));
+}
+
 static void add_token(Track &track, const std::vector<Token> &tokens, size_t &at)
 {
     line_number = tokens[at].line;
@@ -120,7 +151,9 @@ static void add_token(Track &track, const std::vector<Token> &tokens, size_t &at
             fail("bar check failed", "");
     } else if (token == "[") {
         size_t body = at;
+        int start = track.length;
         add_tokens(track, tokens, at, true);
+        check_repeat(track, start, track.length - start);
         // `at` now follows the closing "]N" token.
         int times = atoi(tokens[at - 1].text.c_str() + 1);
         if (times < 1)
@@ -185,13 +218,15 @@ static void start_track(const std::vector<std::string> &words)
 {
     if (words.size() < 2)
         fail("a track needs a name", "");
-    Track track = {words[1], 0, 0, 100, 64, {}, 0, 96, TICKS_PER_QUARTER};
+    const int bar = beats_per_bar * TICKS_PER_QUARTER;
+    Track track = {words[1], 0, 0, 100, 64, phrase_bars * bar, {}, 0, 96, TICKS_PER_QUARTER};
     for (size_t at = 2; at < words.size(); at += 2) {
         const std::string &field = words[at];
         if (field == "channel") track.channel = number_after(words, at + 1, 0, 15);
         else if (field == "program") track.program = number_after(words, at + 1, 0, 127);
         else if (field == "volume") track.volume = number_after(words, at + 1, 0, 127);
         else if (field == "pan") track.pan = number_after(words, at + 1, 0, 127);
+        else if (field == "phrase") track.phrase = number_after(words, at + 1, 1, 256) * bar;
         else fail("unknown track field", field);
     }
     tracks.push_back(track);
@@ -211,8 +246,9 @@ static void compile_pending()
 static void read_score(FILE *file)
 {
     char buffer[4096];
+    int lines_read = 0;   // compiling a track moves line_number back to its notes' lines
     while (fgets(buffer, sizeof buffer, file)) {
-        line_number++;
+        line_number = ++lines_read;
         std::string line = buffer;
         size_t hash = line.find('#');
         // '#' after a letter is a sharp; a comment starts at a '#' that begins a word.
@@ -225,8 +261,14 @@ static void read_score(FILE *file)
             continue;
         if (words[0] == "tempo")
             tempo = number_after(words, 1, 20, 400);
-        else if (words[0] == "meter")
-            beats_per_bar = number_after(words, 1, 1, 16);
+        else if (words[0] == "meter" || words[0] == "phrase") {
+            if (!tracks.empty())
+                fail("the header belongs before the first track", words[0]);
+            if (words[0] == "meter")
+                beats_per_bar = number_after(words, 1, 1, 16);
+            else
+                phrase_bars = number_after(words, 1, 1, 64);
+        }
         else if (words[0] == "track") {
             compile_pending();
             start_track(words);
@@ -350,6 +392,12 @@ int main(int argc, char **argv)
                     track.length / TICKS_PER_SIXTEENTH, tracks[0].name.c_str(), end / TICKS_PER_SIXTEENTH);
             return 1;
         }
+    const int phrase = phrase_bars * beats_per_bar * TICKS_PER_QUARTER;
+    if (phrase && end % phrase) {
+        fprintf(stderr, "%s: the piece lasts %s, not whole phrases of %d bars\n", score_name, in_bars(end).c_str(),
+                phrase_bars);
+        return 1;
+    }
 
     std::vector<unsigned char> file = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 1};
     put_be(file, (unsigned)tracks.size() + 1, 2);

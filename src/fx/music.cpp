@@ -7,9 +7,16 @@
 #include "game/flow.h"
 #include "level/campaign.h"
 #include "level/level.h"
+#include "shell/clock.h"
+#include "shell/settings.h"
 
 MIDI *music_pieces[MUSIC_PIECE_COUNT];
 int playing_piece = NO_MUSIC;
+float music_duck = 1;
+
+const float DUCK_DEPTH = 0.5f;      // 6 dB down under the engine
+const float DUCK_FALL = 0.1f;       // per 10 ms: down in 50 ms
+const float DUCK_RISE = 0.0125f;    // per 10 ms: back in 400 ms
 
 static bool have_midi_driver;   // false without a sound device or a patch set: every call stays silent
 
@@ -75,11 +82,38 @@ void free_music()
     }
 }
 
+static void apply_duck()
+{
+    if (have_midi_driver && music_on)
+        set_volume(-1, (int)(music_vol * music_duck));   // -1 leaves the effects' volume alone
+}
+
+void follow_engine(bool burning)
+{
+    float target = burning ? DUCK_DEPTH : 1;
+    if (music_duck == target)
+        return;
+    if (burning)
+        music_duck = music_duck - DUCK_FALL * frame_delta > target ? music_duck - DUCK_FALL * frame_delta : target;
+    else
+        music_duck = music_duck + DUCK_RISE * frame_delta < target ? music_duck + DUCK_RISE * frame_delta : target;
+    apply_duck();
+}
+
+void lift_music_dip()
+{
+    if (music_duck != 1) {
+        music_duck = 1;
+        apply_duck();
+    }
+}
+
 void play_music(int piece)
 {
     if (piece == playing_piece)
         return;
     playing_piece = piece;
+    lift_music_dip();
     if (!have_midi_driver)
         return;
     point_at_patch_index();

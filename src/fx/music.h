@@ -10,6 +10,8 @@ enum { NO_MUSIC = -1 };
 
 extern MIDI *music_pieces[MUSIC_PIECE_COUNT];   // music/<name>.mid; null where a file is missing
 extern int playing_piece;                       // the piece last started, NO_MUSIC before the first
+extern float music_duck;                        // the share of the music volume the mixer gets: 1, less
+                                                // while the engine burns
 
 extern const char PATCH_INDEX[];                // "freepats.cfg", the instrument index of the game folder
 
@@ -20,7 +22,14 @@ void use_patch_index();
 void load_music();
 void free_music();
 
+// Once per 10 ms step of a game: the music dips while the engine burns, so the roar cuts through, and
+// comes back within half a second after.
+void follow_engine(bool burning);
+// The music back at its full volume at once: a new piece, or a pause with the engine silent.
+void lift_music_dip();
+
 // Starts `piece` unless it is already the one playing; everything loops but the level-done phrase.
+// A new piece starts at the full music volume.
 void play_music(int piece);
 // The piece a game frame calls for: the phrase on the level-complete screen, the ending past the last
 // level, else the mood of the current level.

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "shell/clock.h"
+#include "shell/display.h"
 #include "shell/program.h"
 #include "render/fills.h"
 #include "render/scene.h"
@@ -18,8 +19,8 @@ TransitionStar *create_transition_stars()
     TransitionStar *stars = (TransitionStar *)malloc(TRANSITION_STAR_COUNT * sizeof(TransitionStar));
     if (!stars)
         fatal_error("Couldn't allocate transition stars!");
-    // The field is twice the screen each way, so about a quarter of it shows at a time.
-    const int field_w = 2 * SCREEN_W, field_h = 2 * SCREEN_H;
+    // The field is twice the picture each way, so about a quarter of it shows at a time.
+    const int field_w = 2 * PICTURE_W, field_h = 2 * PICTURE_H;
     for (int i = 0; i < TRANSITION_STAR_COUNT; i++) {
         TransitionStar *star = &stars[i];
         star->x = (float)(rand() % field_w);
@@ -82,8 +83,8 @@ void create_parallax_stars()
     for (int i = 0; i < PARALLAX_STAR_COUNT; i++) {
         ParallaxStar *star = &parallax_stars[i];
         star->depth = 1.5f + (rand() % 128) / 32.0f;
-        star->x = rand() % (int)(4096 / star->depth + SCREEN_W);
-        star->y = rand() % (int)(4096 / star->depth + SCREEN_H);
+        star->x = rand() % (int)(4096 / star->depth + PICTURE_W);
+        star->y = rand() % (int)(4096 / star->depth + PICTURE_H);
         star->radius = (int8_t)(rand() % 2);
         star->colour = (int8_t)(rand() % 16);
     }

@@ -8,6 +8,7 @@
 #include "game/records.h"
 #include "shell/clock.h"
 #include "shell/datafile.h"
+#include "shell/display.h"
 #include "shell/joystick.h"
 #include "shell/program.h"
 #include "shell/settings.h"
@@ -129,17 +130,19 @@ void toggle_display_mode()
 {
     clear_keybuf();
     set_color_depth(screen_depth);
+    const int w = PICTURE_W * mode_scale, h = PICTURE_H * mode_scale;
     if (fullscreen) {
-        if (set_gfx_mode(GFX_AUTODETECT_WINDOWED, 640, 480, 0, 0) != 0 &&
-            set_gfx_mode(GFX_AUTODETECT_FULLSCREEN, 640, 480, 0, 0) != 0)
+        if (set_gfx_mode(GFX_AUTODETECT_WINDOWED, w, h, 0, 0) != 0 &&
+            set_gfx_mode(GFX_AUTODETECT_FULLSCREEN, w, h, 0, 0) != 0)
             fatal_error("I'm deeply sorry, but you got hit by some funky bug setting a windowed mode :\\");
         fullscreen = 0;
     } else {
-        if (set_gfx_mode(GFX_AUTODETECT_FULLSCREEN, 640, 480, 0, 0) != 0 &&
-            set_gfx_mode(GFX_AUTODETECT_WINDOWED, 640, 480, 0, 0) != 0)
+        if (set_gfx_mode(GFX_AUTODETECT_FULLSCREEN, w, h, 0, 0) != 0 &&
+            set_gfx_mode(GFX_AUTODETECT_WINDOWED, w, h, 0, 0) != 0)
             fatal_error("I'm deeply sorry, but you got hit by some funky bug setting a fullscreen mode :\\");
         fullscreen = -1;
     }
+    fit_picture_to_screen();
     if (GameData)
         set_palette((RGB *)GameData[DATA_GAME_PALETTE].dat);
     clear_keybuf();

@@ -21,6 +21,7 @@
 #include "ui/menu.h"
 #include "ui/options.h"
 #include "ui/title.h"
+#include "shell/display.h"
 
 int ship_state;
 int current_level;
@@ -138,7 +139,7 @@ void run_game_frame()
     update_runs();
     clear_bitmap(back_buffer);
     draw_scene_picture();
-    blit(back_buffer, screen, 0, 0, 0, 0, back_buffer->w, back_buffer->h);   // the screen's size
+    present_frame();
 }
 
 void update_respawn()
@@ -245,6 +246,8 @@ static PauseOutcome play_until_game_ends()
         restart_game_loop();
         while (!key[KEY_ESC] && !pad_pause_held && practice_flight != PRACTICE_OVER)
             run_game_frame();
+        if (!thrust_playing)   // the flight steps that lift the music's dip stand still in the menu
+            lift_music_dip();
         outcome = practice_flight == PRACTICE_OVER ? END_GAME : run_pause_menu();
     } while (outcome == BACK_TO_GAME);
     // The sound step runs only in flight, so a burn that was on when the game ended would go on.

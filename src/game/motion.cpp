@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "fx/music.h"
 #include "fx/particles.h"
 #include "game/flight.h"
 #include "game/flow.h"
@@ -16,12 +17,15 @@
 #include "render/scene.h"
 #include "shell/clock.h"
 #include "shell/datafile.h"
+#include "shell/display.h"
 #include "shell/program.h"
 #include "shell/settings.h"
 
 int thrust_playing;
 int destruction_cause;
 float heat_warning_for = WARNING_OFF, fuel_warning_for = WARNING_OFF;
+int named_pad = 0;
+float pad_named_for = 0;
 
 const int SHIP_WIDTH = 33, SHIP_HEIGHT = 27;   // the ship's box
 const int CELL = TILE_SIZE, GRID = LEVEL_SIZE;
@@ -50,6 +54,13 @@ const float REFUEL_TICK_EVERY = 20;      // 10 ms units of refuelling between tw
 float refuelling_for = WARNING_OFF;
 int flight_is_replayed;
 
+int touchdown_sounds;
+// The spot of the last touchdown that sounded. Thrust too weak to lift the ship clears `landed` and
+// gravity sets it down again in the next steps: those touchdowns are the same landing and stay silent.
+static bool touchdown_heard;
+static float heard_x, heard_y;
+const float LIFT_CLEAR = 2;   // pixels the ship rises off its spot before a touchdown there sounds again
+
 // Advances a repeating sound's clock; true when it is due: as it starts, then every `every`.
 static bool advance_repeat(float &on_for, bool active, float every)
 {
@@ -73,8 +84,8 @@ static SAMPLE *game_sample(int entry)
 
 int ship_pan()
 {
-    // Clamped before the conversion, so a screen of width 0 (no mode set) cannot overflow it.
-    float pan = (ship_x - camera_x + 16) * 256 / SCREEN_W;
+    // Clamped before the conversion, so a ship far outside the picture cannot overflow it.
+    float pan = (ship_x - camera_x + 16) * 256 / PICTURE_W;
     if (!(pan > 0))
         return 0;
     if (pan > 255)
@@ -158,12 +169,19 @@ static void apply_pad(int pad)
     }
 }
 
+// The cells under the left and right edge of the ship's box.
+static void cells_under_feet(int &left, int &right)
+{
+    int row = (int)((ship_y + SHIP_HEIGHT) / CELL);
+    left = walking_cell(row, (int)(ship_x / CELL));
+    right = walking_cell(row, (int)((ship_x + SHIP_WIDTH - 1) / CELL));
+}
+
 // Both edges of the box over pads: the respawn point moves here; one pad under both also acts.
 static void check_pad()
 {
-    int row = (int)((ship_y + SHIP_HEIGHT) / CELL);
-    int left = walking_cell(row, (int)(ship_x / CELL));
-    int right = walking_cell(row, (int)((ship_x + SHIP_WIDTH - 1) / CELL));
+    int left, right;
+    cells_under_feet(left, right);
     if (!is_pad(left) || !is_pad(right))
         return;
     start_x = (int)ship_x;
@@ -172,15 +190,49 @@ static void check_pad()
         apply_pad(left);
 }
 
+// A touchdown with one refuelling pad under both feet names that pad for a moment.
+static void name_pad_underneath()
+{
+    int left, right;
+    cells_under_feet(left, right);
+    if (left == right && is_pad(left) && left != PAD_GOAL) {
+        named_pad = left;
+        pad_named_for = 0;
+    }
+}
+
+static void age_pad_name()
+{
+    if (!named_pad)
+        return;
+    pad_named_for += frame_delta;
+    if (pad_named_for >= PAD_NAME_SHOWN)
+        named_pad = 0;
+}
+
 static void touch_down()
 {
-    play_effect(DATA_TOUCHDOWN, ship_pan());
+    name_pad_underneath();
     refuelling_for = WARNING_OFF;
     landed = -1;
     ship_vy = ship_vx = 0;
     accel_y = accel_x = 0;
     ship_x = (float)(int)ship_x;
     ship_y = (float)(int)ship_y;
+    if (touchdown_heard && ship_x == heard_x && ship_y == heard_y)
+        return;
+    play_effect(DATA_TOUCHDOWN, ship_pan());
+    touchdown_sounds++;
+    touchdown_heard = true;
+    heard_x = ship_x;
+    heard_y = ship_y;
+}
+
+// A ship that rose clear of its last landing spot, moved sideways, or left flight lands anew next time.
+static void forget_landing_spot()
+{
+    if (touchdown_heard && (ship_state != flying || ship_y < heard_y - LIFT_CLEAR || ship_x != heard_x))
+        touchdown_heard = false;
 }
 
 // A contact too fast to land. Sinking too fast onto a foot is a hard touchdown; sliding in on both
@@ -252,6 +304,8 @@ static void update_warnings()
 void update_ship()
 {
     animate_tiles();
+    follow_engine(thrust_playing);
+    forget_landing_spot();
     if (ship_state == level_complete) {
         clear_keybuf();
         return;
@@ -263,8 +317,10 @@ void update_ship()
     if (level_file_state != LEVEL_READ)
         return;
 
-    if (!landed)
+    if (!landed) {
         move_ship();
+        forget_landing_spot();
+    }
 
     if (heat > heat_limit) {
         destroy_ship(CAUSE_OVERHEATED);
@@ -280,6 +336,7 @@ void update_ship()
     if (fuel < 0)
         fuel = 0;
 
+    age_pad_name();
     build_ship_area();
     check_contact();
     update_thrust_sound();

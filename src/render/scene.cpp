@@ -12,6 +12,7 @@
 #include "level/level.h"
 #include "fx/particles.h"
 #include "fx/stars.h"
+#include "render/callouts.h"
 #include "render/hud.h"
 #include "render/screenshot.h"
 
@@ -196,10 +197,12 @@ void draw_scene_picture()
         draw_parallax_stars();
         draw_tile_layers();
         draw_ghost_ships();
+        draw_lamp_legend_words(back_buffer);
         if (ship_state == destroyed)
             draw_wreck();
         else
             draw_ship();
+        draw_ship_callouts(back_buffer);
         set_clip_rect(back_buffer, left, top, right, bottom);
         draw_hud();
     }

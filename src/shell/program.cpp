@@ -7,6 +7,7 @@
 
 #include "shell/clock.h"
 #include "shell/datafile.h"
+#include "shell/display.h"
 #include "shell/joystick.h"
 #include "shell/settings.h"
 #include "game/flow.h"
@@ -51,16 +52,28 @@ static int try_depths(int card, int width, int height)
     exit(1);
 }
 
-void select_graphics_mode(int card, int width, int height)
+static int try_cards(int card, int width, int height)
 {
     if (try_depths(card, width, height))
-        return;
-    // Many desktops offer no 640 x 480 full-screen mode at all: a window is better than nothing.
+        return 1;
+    // Many desktops offer no full-screen mode of that size at all: a window is better than nothing.
     if (card == GFX_AUTODETECT_FULLSCREEN && try_depths(GFX_AUTODETECT_WINDOWED, width, height)) {
         fullscreen = 0;
-        return;
+        return 1;
     }
-    no_graphics_driver();
+    return 0;
+}
+
+void select_graphics_mode(int card, int width, int height)
+{
+    mode_scale = width / PICTURE_W > 1 ? width / PICTURE_W : 1;
+    // A scaled size the display refuses everywhere still leaves the picture at its own size.
+    if (!try_cards(card, width, height)) {
+        mode_scale = 1;
+        if (width == PICTURE_W || !try_cards(card, PICTURE_W, PICTURE_H))
+            no_graphics_driver();
+    }
+    fit_picture_to_screen();
 }
 
 void fatal_error(const char *message)
@@ -132,19 +145,24 @@ void start_up()
     install_timer();
     install_mouse();
     use_patch_index();
+    // A centred voice may reach full scale: the samples and scores are levelled to leave the headroom,
+    // where the library's default halves every voice and leaves the music 15 dB too quiet.
+    set_volume_per_voice(0);
     install_sound(DIGI_AUTODETECT, MIDI_AUTODETECT, nullptr);
     load_music();
     read_sound_settings();
     apply_volume(sound_vol, music_vol);
 
-    select_graphics_mode(GFX_AUTODETECT_FULLSCREEN, 640, 480);
+    read_display_settings();
+    const int scale = desktop_scale();
+    select_graphics_mode(GFX_AUTODETECT_FULLSCREEN, PICTURE_W * scale, PICTURE_H * scale);
 
     ship_particles = new_particle_source(15, 250, 8, 1000);
     transition_stars = create_transition_stars();   // spread over the screen, so after the mode
 
     load_game_data();
 
-    back_buffer = create_bitmap(SCREEN_W, SCREEN_H);
+    back_buffer = create_bitmap(PICTURE_W, PICTURE_H);
     ship_area_bitmap = create_bitmap(33, 27);
     build_mask((BITMAP *)GameData[DATA_SHIP_MASK].dat, MASK_SHIP);
 

@@ -11,7 +11,8 @@ extern int screen_depth;           // colour depth of the mode in use
 extern int fullscreen;             // -1 while the mode is full screen
 extern const int color_depths[];   // 8, 32, 24, 16, 15, then 0
 
-// Full screen at the first depth that works, then (no full-screen mode anywhere) a window.
+// Full screen at the first depth that works, then (no full-screen mode anywhere) a window; a scaled size
+// that works nowhere falls back to the 640 x 480 picture's own size.
 void select_graphics_mode(int card, int width, int height);
 [[noreturn]] void fatal_error(const char *message);
 void quit_program(void (*backdrop)(void));   // returns only when the player declines

@@ -7,6 +7,7 @@
 #include "shell/clock.h"
 #include "shell/program.h"
 #include "ui/title.h"
+#include "shell/display.h"
 
 static constexpr int HEADING_HEIGHT = 10, LINE_HEIGHT = 10, SECTION_GAP = 20;
 static constexpr float SCROLL_SPEED = 0.25f;   // pixels per 10 ms
@@ -213,7 +214,7 @@ void show_credits(CreditSection *table, Backdrop backdrop)
         backdrop();
         draw_credits(table, scrolled);
         scrolled += frame_delta * SCROLL_SPEED;
-        blit(back_buffer, screen, 0, 0, 0, 0, back_buffer->w, back_buffer->h);
+        present_frame();
     }
     release_credit_lines(table);
 }

@@ -15,6 +15,7 @@
 #include "shell/clock.h"
 #include "shell/datafile.h"
 #include "shell/program.h"
+#include "shell/display.h"
 
 int hub_marked_level = 0;
 
@@ -139,7 +140,7 @@ static void draw_key_line(FONT *row_font, int caller, bool watchable)
 
 static void show_hub_frame(int caller, bool watchable)
 {
-    const int w = back_buffer->w, h = back_buffer->h;   // the screen's size
+    const int w = back_buffer->w;
     FONT *title_font = (FONT *)GameData[DATA_TITLE_FONT].dat;
     FONT *row_font = (FONT *)GameData[DATA_ITEM_FONT].dat;
     clear_bitmap(back_buffer);
@@ -147,7 +148,7 @@ static void show_hub_frame(int caller, bool watchable)
     const int below_table = draw_record_table(title_font, row_font, has_record(hub_marked_level));
     draw_campaign_line(row_font, below_table);
     draw_key_line(row_font, caller, watchable);
-    blit(back_buffer, screen, 0, 0, 0, 0, w, h);
+    present_frame();
 }
 
 // The marker stays on the cave it was on; without a record there, it starts on the first cave with one.

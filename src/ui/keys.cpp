@@ -7,6 +7,7 @@
 
 #include "shell/clock.h"
 #include "shell/program.h"
+#include "shell/display.h"
 
 // Raw colour values: palette entries in the 8-bit mode.
 static constexpr int TEXT_COLOUR = 15, ASKED_COLOUR = 16;
@@ -180,7 +181,7 @@ static void draw_keys_frame(const int *working, int asked, Backdrop backdrop)
         draw_prompt(asked, ASKED_COLOUR);
     else
         textout_centre_ex(back_buffer, font, "Are keys okay?  (Y/N)", w / 2, h - h / 5, ASKED_COLOUR, -1);
-    blit(back_buffer, screen, 0, 0, 0, 0, w, h);
+    present_frame();
 }
 
 // Escape, the pause key, is never bound: at any question it leaves and the old keys stay.
@@ -206,7 +207,7 @@ void customize_keys(KeyBindings *bindings, Backdrop backdrop)
             // The name shows at once on the frame still on screen.
             const char *name = key_name(code);
             textout_ex(back_buffer, font, name, name_x(name), row_y(asked), TEXT_COLOUR, -1);
-            blit(back_buffer, screen, 0, 0, 0, 0, back_buffer->w, back_buffer->h);
+            present_frame();
             clear_keybuf();   // one press answers one question
         }
         while (!keypressed()) {

@@ -11,6 +11,7 @@
 #include "render/screenshot.h"
 #include "render/text_sprite.h"
 #include "fx/sounds.h"
+#include "shell/display.h"
 
 const char **unpack_texts(const char *packed, int count)
 {
@@ -102,7 +103,7 @@ static void draw_menu_frame(Backdrop backdrop, FONT *title_font, int item_count,
     const int marker_y = h / 6 + title_height + selection * (item_height + 5) - 8;
     draw_piece_sprite(back_buffer, sprites->marker, w / 2 - length / 2 - 64, marker_y);
     draw_piece_sprite(back_buffer, sprites->flipped_marker, w / 2 + length / 2 + 32, marker_y);
-    blit(back_buffer, screen, 0, 0, 0, 0, w, h);
+    present_frame();
 }
 
 int run_menu(Backdrop backdrop, FONT *title_font, const char *title, int item_count,

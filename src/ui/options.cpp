@@ -11,6 +11,7 @@
 #include "shell/program.h"
 #include "shell/settings.h"
 #include "ui/keys.h"
+#include "shell/display.h"
 
 static constexpr int TEXT_COLOUR = 15;          // raw colour value: a palette entry in the 8-bit mode
 static constexpr int ROW_SPACING = 48;
@@ -96,7 +97,7 @@ static void draw_options_frame(int selection, Backdrop backdrop)
     textout_ex(back_buffer, row_font, music_on ? "On" : "Off", w / 2, row_y(top, 2), TEXT_COLOUR, -1);
     draw_volume(row_font, w / 2, row_y(top, 3), music_vol);
 
-    blit(back_buffer, screen, 0, 0, 0, 0, w, back_buffer->h);
+    present_frame();
 }
 
 void options_screen(Backdrop backdrop)

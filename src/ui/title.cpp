@@ -5,6 +5,7 @@
 
 #include "shell/clock.h"
 #include "shell/datafile.h"
+#include "shell/display.h"
 #include "shell/program.h"
 #include "fx/stars.h"
 #include "render/text_sprite.h"
@@ -65,13 +66,15 @@ void draw_title_backdrop()
 }
 
 // Each phase polls for a key and returns at once: any key skips the whole intro and stays in the buffer.
+// The picture builds up in back_buffer (nothing clears it between frames), shown after every change.
 void play_intro()
 {
-    const int w = screen->w, h = screen->h;
+    const int w = PICTURE_W, h = PICTURE_H;
     BITMAP *picture = (BITMAP *)GameData[DATA_INTRO].dat;
 
     set_palette((RGB *)GameData[DATA_INTRO_PALETTE].dat);
-    clear_bitmap(screen);
+    clear_bitmap(back_buffer);
+    present_frame();
     clear_keybuf();
 
     float zoom_w = 0, zoom_h = 0;
@@ -80,8 +83,9 @@ void play_intro()
         update_frame_clock();
         if (keypressed())
             return;
-        stretch_blit(picture, screen, 0, 0, w, h, (int)(w / 2 - 0.5f * zoom_w), (int)(h / 2 - 0.5f * zoom_h),
+        stretch_blit(picture, back_buffer, 0, 0, w, h, (int)(w / 2 - 0.5f * zoom_w), (int)(h / 2 - 0.5f * zoom_h),
                      (int)zoom_w, (int)zoom_h);
+        present_frame();
         zoom_w += w * frame_delta * 0.0055555557f;
         zoom_h += h * frame_delta * 0.0055555557f;
     }
@@ -101,8 +105,9 @@ void play_intro()
         if (keypressed())
             return;
         const int y = (int)wipe;
-        rectfill(screen, 0, 0, w, y, 0);
-        blit(picture, screen, 0, 0, 0, y, w, (int)(h - wipe + 1));
+        rectfill(back_buffer, 0, 0, w, y, 0);
+        blit(picture, back_buffer, 0, 0, 0, y, w, (int)(h - wipe + 1));
+        present_frame();
         wipe += 2 * frame_delta;
     }
 }

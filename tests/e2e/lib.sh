@@ -2,12 +2,14 @@
 #   source "$(dirname "$0")/lib.sh" "$@"      (arguments: GAME_DIR BUILD_DIR)
 # The script re-runs itself under its own Xvfb, works in a fresh copy of the game folder ($WORK), and
 # finds a stand-in `xmessage` first on PATH that records each message box's text in $WORK/xmessage.log.
+# VORLAKE_E2E_SCREEN sets the virtual display's size (default 1024x768x24, where the picture shows at 1x);
+# PICTURE_SIZE is the size the game's picture takes on it (default 640x480).
 
 GAME_DIR=${1:?game folder}
 BUILD_DIR=${2:-}
 if [ -z "${VORLAKE_E2E_XVFB:-}" ]; then
   export VORLAKE_E2E_XVFB=1
-  exec xvfb-run -a -s "-screen 0 1024x768x24" bash "$0" "$@"
+  exec xvfb-run -a -s "-screen 0 ${VORLAKE_E2E_SCREEN:-1024x768x24}" bash "$0" "$@"
 fi
 
 set -u
@@ -65,12 +67,13 @@ start_game() {   # starts ./vorlake in $WORK; returns once its window exists
 
 game_running() { [ -n "$GAME_PID" ] && kill -0 "$GAME_PID" 2>/dev/null; }
 
-# What the game shows, taken from the display: its 640 x 480 window (full screen, the window is
-# centred in a screen-sized one).
+# What the game shows, taken from the display: its window of PICTURE_SIZE (full screen, the window is
+# centred in a screen-sized one), brought back to 640 x 480 when the picture is scaled.
 game_picture() {   # game_picture FILE
-  local at
-  at=$(xwininfo -root -tree | awk '/ 640x480\+/ { print $NF; exit }')
-  [ -n "$at" ] && import -window root -crop "640x480$at" +repage "$1" 2>/dev/null
+  local size=${PICTURE_SIZE:-640x480} at
+  at=$(xwininfo -root -tree | awk -v s=" $size+" 'index($0, s) { print $NF; exit }')
+  [ -n "$at" ] && import -window root -crop "$size$at" +repage "$1" 2>/dev/null || return 1
+  [ "$size" = 640x480 ] || mogrify -sample 640x480 "$1"
 }
 # Pure white pixels (the menus' texts) in the middle of a picture.
 white_pixels() {   # white_pixels FILE

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # The music as a player hears it, taken from the game's sound output: ALSA's default device is set,
 # in a private HOME, to a file device that records every mixed sample. The title theme sounds in the
-# main menu and "Music" off silences it while the engine still sounds; the music volume sets the
-# loudness; without the patch set the game starts silent and is still played.
+# main menu at its level and never at full scale; the engine cuts through the music, and minimum thrust
+# on a pad (the ship set down again and again) stays well below full scale; "Music" off silences the
+# music while the engine still sounds; the music volume sets the loudness; without the patch set the
+# game starts silent and is still played.
 MUSIC_GAME_DIR=$(cd "${1:?game folder}" && pwd)   # lib.sh leaves us in the copy of the game folder
 source "$(dirname "$0")/lib.sh" "$@"
 
@@ -23,15 +25,18 @@ export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 
 captured_bytes() { stat -c %s "$CAPTURE" 2>/dev/null || echo 0; }
 
-loudness() {   # loudness SECONDS: root mean square of the samples the game plays meanwhile (0..32767)
+levels() {   # levels SECONDS: root mean square and peak of the samples the game plays meanwhile (0..32768)
   local from to
   from=$(captured_bytes)
   sleep "$1"
   to=$(captured_bytes)
   from=$(( from / 4 * 4 )); to=$(( to / 4 * 4 ))
   tail -c +$(( from + 1 )) "$CAPTURE" | head -c $(( to - from )) | od -An -v -td2 -w2 |
-    awk '{ sum += $1 * $1; n++ } END { printf "%d\n", n ? sqrt(sum / n) : -1 }'
+    awk '{ sum += $1 * $1; n++; a = $1 < 0 ? -$1 : $1; if (a > peak) peak = a }
+         END { printf "%d %d\n", n ? sqrt(sum / n) : -1, peak }'
 }
+loudness() { levels "$1" | cut -d' ' -f1; }   # loudness SECONDS: the root mean square alone
+decibels() { awk -v x="$1" 'BEGIN { printf "%.1f", (x > 0 ? 20 * log(x / 32768) / log(10) : -99) }'; }
 
 run_with_settings() {   # run_with_settings INI-TEXT: a fresh game up to the main menu
   stop_game
@@ -56,14 +61,29 @@ silent_menu_but_engine() {   # silent_menu_but_engine "with music off"
   check "the engine sounds in flight $1" [ "$engine" -gt 200 ]
 }
 
-# Music on at the settings' default volume.
+# Music on at the settings' default volume: -24 dBFS give or take 3 (1466..2920), never at full scale.
 run_with_settings ''
-menu_on=$(loudness 2)
-echo "main menu, music on: $menu_on"
-check "the main menu sounds with music on" [ "$menu_on" -gt 200 ]
-# In flight, no key held: the first cave's theme is all there is to hear (the ship falls 8 pixels a second).
+read -r menu_on menu_peak <<< "$(levels 2)"
+echo "main menu, music on: $menu_on ($(decibels "$menu_on") dBFS), peak $menu_peak ($(decibels "$menu_peak") dBFS)"
+check "the main menu's music is at -24 dBFS give or take 3" [ "$menu_on" -ge 1466 -a "$menu_on" -le 2920 ]
+check "the main menu's music never reaches full scale" [ "$menu_peak" -lt 32767 ]
+# In flight, no key held: the first cave's theme is all there is to hear (the ship settles on its pad).
 press Down Return Down Return
 flight_on=$(loudness 1)
+# Minimum thrust cannot lift the ship: the landing sound must not start again at every step.
+xdotool keydown z
+read -r _ pad_peak <<< "$(levels 2)"
+xdotool keyup z
+sleep 0.6   # the music back from its dip under the engine
+music_alone=$(loudness 1)
+xdotool keydown q
+sleep 0.3
+thrust=$(loudness 1)
+xdotool keyup q
+echo "minimum thrust on the pad: peak $pad_peak ($(decibels "$pad_peak") dBFS);" \
+     "music alone $music_alone, full thrust over it $thrust ($(decibels "$thrust") dBFS)"
+check "minimum thrust on the pad peaks well below full scale (-3 dBFS)" [ "$pad_peak" -lt 23198 ]
+check "full thrust lifts the mix 6 dB over the music" [ "$thrust" -ge $(( music_alone * 2 )) ]
 press Escape
 paused_on=$(loudness 1)
 echo "flight without thrust: $flight_on, pause menu: $paused_on"

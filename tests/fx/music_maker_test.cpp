@@ -17,6 +17,7 @@
 #include "game/flow.h"
 #include "level/campaign.h"
 #include "level/level.h"
+#include "shell/clock.h"
 
 // ---- an independent reading of a standard MIDI file ----
 
@@ -174,6 +175,7 @@ TEST_F(MusicMakerTest, SmallScoreBecomesTheNotesAndSettingsItNames)
     ASSERT_EQ(compile("# a waltz-time test piece\n"
                       "tempo 150\n"
                       "meter 3\n"
+                      "phrase 2\n"
                       "track tune channel 2 program 73 volume 90 pan 30\n"
                       "v70 c4:4 d#4 e4 |\n"
                       "[ eb4:2 ]2 r:4 bb3+g4:4 |   # a repeat, a rest and a chord\n"
@@ -244,12 +246,38 @@ TEST_F(MusicMakerTest, BadScoresAreRefusedWithTheirLine)
         {"c4:16\n", "notes before the first track"},
         {"track a channel 16\n", "number out of range: 16"},
         {"track a channel 0\nc4:16\ntrack b channel 1\nc4:8\n", "track b lasts 8 sixteenths, track a 16"},
+        // Repeats keep to the phrase: a pad of three bars twice plus two, under a melody in fours, runs
+        // a bar late from bar 4 on.
+        {"phrase 4\ntrack tune channel 0\n[ c4:16 | d4:16 | e4:16 | f4:16 | ]2\n"
+         "track pad channel 1\n[ c4:16 | d4:16 | e4:16 | ]2\nf4:16 | f4:16 |\n",
+         "piece.txt:5: track pad: a repeat does not fit the phrase: 3 bars from bar 1, phrase of 4 bars"},
+        {"phrase 2\ntrack a channel 0\nc4:16 | [ c4:16 | d4:16 | ]1 c4:16 |\n",
+         "a repeat does not fit the phrase: 2 bars from bar 2"},
+        {"phrase 2\ntrack a channel 0\nc4:12 [ c4:4 c4:4 c4:4 ]1 c4:4 | c4:16 |\n",
+         "a repeat does not fit the phrase: 0.75 bars from bar 1"},
+        {"track a channel 0\n[ c4:16 | ]2\n", "a repeat needs the phrase"},
+        {"phrase 2\ntrack a channel 0\n[ v80 ]2 c4:16 | c4:16 |\n", "a repeat with no notes or rests"},
+        {"phrase 2\ntrack a channel 0\nc4:16 | c4:16 | c4:16 |\n", "the piece lasts 3 bars, not whole phrases of 2"},
+        {"track a channel 0\nphrase 2\nc4:16 |\n", "piece.txt:2: the header belongs before the first track"},
     };
     for (const BadScore &bad : cases) {
         std::string errors;
         EXPECT_EQ(compile(bad.score, errors), 1) << bad.score;
         EXPECT_NE(errors.find(bad.message), std::string::npos) << bad.score << "gave: " << errors;
     }
+}
+
+// A part may keep a cycle of its own when it says so; the piece still ends on its own phrase.
+TEST_F(MusicMakerTest, TrackMayStateItsOwnPhrase)
+{
+    const std::string tune = "meter 1\nphrase 4\ntrack tune channel 0\n[ c4:4 | ]12\n";
+    const std::string pad = "[ c4:4 | d4:4 | e4:4 | ]4\n";
+    std::string errors;
+    EXPECT_EQ(compile(tune + "track pad channel 1 phrase 3\n" + pad, errors), 0) << errors;
+    MidiFile file = read_midi("piece.mid");
+    EXPECT_EQ(heard_notes(file).size(), 24u);
+    EXPECT_EQ(compile(tune + "track pad channel 1\n" + pad, errors), 1);
+    EXPECT_NE(errors.find("track pad: a repeat does not fit the phrase: 3 bars"), std::string::npos) << errors;
 }
 
 TEST(MusicPieces, FlightFramesAskForThePhraseTheEndingOrTheLevelsMood)
@@ -274,6 +302,30 @@ TEST(MusicPieces, FlightFramesAskForThePhraseTheEndingOrTheLevelsMood)
     ship_state = saved_state;
     current_level = saved_level;
     level_file_state = saved_file_state;
+}
+
+// The music dips under the engine at once and comes back gradually, within half a second of the burn.
+TEST(MusicPieces, MusicDipsWhileTheEngineBurns)
+{
+    float saved_delta = frame_delta;
+    frame_delta = 1;
+    for (int step = 0; step < 5; step++)
+        follow_engine(true);
+    EXPECT_FLOAT_EQ(music_duck, 0.5f) << "down 6 dB within 50 ms";
+    follow_engine(true);
+    EXPECT_FLOAT_EQ(music_duck, 0.5f) << "and no further";
+    for (int step = 0; step < 20; step++)
+        follow_engine(false);
+    EXPECT_GT(music_duck, 0.6f);
+    EXPECT_LT(music_duck, 0.9f) << "no jump back";
+    for (int step = 0; step < 30; step++)
+        follow_engine(false);
+    EXPECT_FLOAT_EQ(music_duck, 1.0f) << "back within half a second";
+
+    follow_engine(true);
+    lift_music_dip();
+    EXPECT_FLOAT_EQ(music_duck, 1.0f);
+    frame_delta = saved_delta;
 }
 
 // A program missing from the patch index plays as silence, and so does the drum channel: every shipped
@@ -314,5 +366,13 @@ TEST(MusicPieces, ShippedPiecesUseOnlyInstrumentsOfThePatchIndex)
             }
         }
         EXPECT_GT(notes, 10) << piece;
+
+        // A looped piece joins without the whole ensemble resting: some part sounds into the last tick.
+        if (std::string(piece) == "level_done")
+            continue;
+        int end = file.track_ends.back(), latest = 0;
+        for (const HeardNote &note : heard_notes(file))
+            latest = std::max(latest, note.end);
+        EXPECT_EQ(latest, end) << piece << ": every part rests before the loop";
     }
 }

@@ -451,6 +451,55 @@ TEST_F(MotionTest, NothingMovesOutsideFlight)
 }
 
 // The flag follows the thrusters; an overheat stops it in the same frame.
+// Minimum thrust cannot lift the ship: each step it clears the landing and gravity sets the ship down
+// again. That is one landing, heard once, not a sound restarted a hundred times a second.
+TEST_F(MotionTest, LandingSoundsOncePerLanding)
+{
+    lay_floor(PAD_SLOW);
+    auto steps = [](int count) {
+        for (int i = 0; i < count; i++) {
+            update_flight();
+            update_ship();
+        }
+    };
+    ship_y = ABOVE_FLOOR_Y;
+    ship_vy = -0.1f;
+    int before = touchdown_sounds;
+    steps(1);
+    ASSERT_EQ(landed, -1);
+    EXPECT_EQ(touchdown_sounds, before + 1);
+
+    key[KEY_Z] = 1;   // minimum thrust, two seconds
+    steps(200);
+    key[KEY_Z] = 0;
+    steps(10);
+    EXPECT_EQ(landed, -1);
+    EXPECT_NEAR(ship_y, CONTACT_Y, 1);
+    EXPECT_EQ(touchdown_sounds, before + 1) << "the same landing restarted its sound";
+
+    key[KEY_Q] = 1;   // full thrust: the ship rises a few pixels off the pad
+    steps(50);
+    key[KEY_Q] = 0;
+    EXPECT_LT(ship_y, CONTACT_Y - 2);
+    for (int i = 0; i < 300 && !landed; i++)
+        steps(1);
+    ASSERT_EQ(landed, -1) << "the ship came down again";
+    EXPECT_EQ(ship_state, (int)flying);
+    EXPECT_EQ(touchdown_sounds, before + 2) << "a new landing sounds";
+
+    // A crash, then the ship reappears on the pad it last rested on: that touchdown is heard.
+    destroy_ship(CAUSE_SELF_DESTRUCTED);
+    update_ship();
+    ASSERT_EQ(start_y, (int)CONTACT_Y);
+    ship_state = flying;
+    ship_x = (float)start_x;
+    ship_y = (float)start_y;
+    landed = 0;
+    steps(1);
+    ASSERT_EQ(landed, -1);
+    EXPECT_EQ(touchdown_sounds, before + 3);
+}
+
 TEST_F(MotionTest, ThrustSoundFollowsTheThrusters)
 {
     thrust_sound_on = -1;
@@ -472,7 +521,7 @@ TEST_F(MotionTest, ThrustSoundFollowsTheThrusters)
 
 TEST(ShipPan, ScreenPositionOfTheShipCentre)
 {
-    // No graphics mode in the tests: a width of 0 must still give a pan within range.
+    // Across the 640-pixel picture, whatever the mode; far off it, still within range.
     ship_x = 300;
     camera_x = 0;
     int pan = ship_pan();
@@ -555,4 +604,43 @@ TEST_F(MotionTest, DestroyShipDrawsItsRandomNumbersInOrder)
         EXPECT_EQ(debris[i].spin, (draws[3 * i + 2] % 256) * 0.03125f - 4) << "piece " << i;
     }
     EXPECT_EQ(rand(), draws[DRAWS]);
+}
+
+// A touchdown with one refuelling pad under both feet names it for PAD_NAME_SHOWN of game time; the
+// goal, two different pads and plain rock name nothing.
+TEST_F(MotionTest, ATouchdownNamesItsRefuellingPadForAMoment)
+{
+    struct Case { int left, right, named; };
+    static const Case cases[] = {
+        {PAD_SLOW, PAD_SLOW, PAD_SLOW}, {PAD_MEDIUM, PAD_MEDIUM, PAD_MEDIUM}, {PAD_FAST, PAD_FAST, PAD_FAST},
+        {PAD_INSTANT, PAD_INSTANT, PAD_INSTANT}, {PAD_GOAL, PAD_GOAL, 0}, {PAD_MEDIUM, PAD_FAST, 0},
+        {TEST_ROCK, TEST_ROCK, 0},
+    };
+    for (const Case &c : cases) {
+        reset_ship();
+        named_pad = 0;
+        set_cell(FLOOR_ROW, 0, c.left);
+        set_cell(FLOOR_ROW, 1, c.right);
+        ship_x = 20.0f;   // left edge in column 0, right edge in column 1
+        ship_y = ABOVE_FLOOR_Y;
+        ship_vy = -0.1f;
+        update_ship();
+        ASSERT_EQ(landed, -1) << c.left << "/" << c.right;
+        EXPECT_EQ(named_pad, c.named) << c.left << "/" << c.right;
+    }
+
+    // Named on the step of the touchdown; gone once PAD_NAME_SHOWN steps of 10 ms have passed since.
+    reset_ship();
+    named_pad = 0;
+    lay_floor(PAD_FAST);
+    ship_y = ABOVE_FLOOR_Y;
+    ship_vy = -0.1f;
+    update_ship();
+    ASSERT_EQ(named_pad, (int)PAD_FAST);
+    const int steps = (int)PAD_NAME_SHOWN;
+    for (int i = 1; i < steps; i++)
+        update_ship();
+    EXPECT_EQ(named_pad, (int)PAD_FAST) << "still shown one step before its time is up";
+    update_ship();
+    EXPECT_EQ(named_pad, 0);
 }

@@ -1,0 +1,26 @@
+// display.h -- the graphics mode at a whole-number multiple of the 640 x 480 picture, and the one way a
+// finished picture reaches the screen: scaled, square pixels, centred.
+#pragma once
+
+#include <allegro.h>
+
+// Every screen is laid out on this picture, whatever size the mode has.
+constexpr int PICTURE_W = 640, PICTURE_H = 480, MAX_SCALE = 4;
+
+extern int scale_setting;   // [display] scale: 0 = the largest that fits the desktop, 1-4 that scale
+extern int mode_scale;      // the scale the graphics mode was asked for; Alt+Enter asks for it again
+extern int picture_scale;   // the scale the picture is shown at in the mode in use
+extern int picture_x, picture_y;   // where on the screen the scaled picture's top-left corner lies
+
+// The largest whole scale up to MAX_SCALE that fits the desktop (at least 1); a setting of 1-4 is used
+// when it fits. A desktop of unknown size (0 x 0) fits the setting, or 1.
+int choose_scale(int desktop_w, int desktop_h, int setting);
+void read_display_settings();   // section "display": scale
+int desktop_scale();            // choose_scale for this desktop and the setting
+// After every mode change: the scale and place the mode in use allows, and a black screen around it.
+void fit_picture_to_screen();
+
+// Copies `source` into `target` with each pixel made a scale x scale square, its top-left corner at
+// (x, y). Both bitmaps have the same colour depth; the scaled picture must lie inside the target.
+void scale_picture(BITMAP *source, BITMAP *target, int scale, int x, int y);
+void present_frame();   // back_buffer onto the screen

@@ -1,0 +1,108 @@
+// The picture on today's screens: the scale chosen for a desktop and a setting, the whole-number scaler
+// at every colour depth, and the frame placed centred in a mode larger than the scaled picture.
+#include <allegro.h>
+#include <gtest/gtest.h>
+
+#include "render/scene_fixture.h"
+#include "shell/display.h"
+#include "shell/program.h"
+
+TEST(ChooseScale, LargestWholeScaleThatFitsTheDesktopOrTheSettingWhenItFits)
+{
+    struct Case { int w, h, setting, scale; };
+    static const Case cases[] = {
+        {1920, 1080, 0, 2}, {1024, 768, 0, 1}, {640, 480, 0, 1}, {1280, 960, 0, 2}, {1279, 960, 0, 1},
+        {1280, 959, 0, 1}, {2560, 1440, 0, 3}, {3840, 2160, 0, 4}, {7680, 4320, 0, 4},
+        {320, 200, 0, 1},                                     // smaller than the picture: still shown whole
+        {1920, 1080, 1, 1}, {3840, 2160, 3, 3},               // a setting that fits is kept
+        {1920, 1080, 3, 2}, {1024, 768, 4, 1},                // one that does not falls to the fit
+        {1920, 1080, 5, 2}, {1920, 1080, -1, 2},              // outside 0-4: as 0
+        {0, 0, 0, 1}, {0, 0, 3, 3}, {0, 0, 9, 1},             // desktop size unknown
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(choose_scale(c.w, c.h, c.setting), c.scale)
+            << c.w << " x " << c.h << " with setting " << c.setting;
+}
+
+// Every source pixel a distinct value that fills the depth's bytes (15 bits keep the top bit clear).
+static int pattern_value(int depth, int x, int y)
+{
+    const int value = 1 + x * 37 + y * 101;
+    if (depth == 8)
+        return value % 255 + 1;
+    const int mask = depth == 15 ? 0x7FFF : depth == 16 ? 0xFFFF : 0xFFFFFF;
+    return value * 4099 & mask;
+}
+
+TEST(ScalePicture, EachPixelBecomesASquareAtTheOffsetAndNothingElseIsTouched)
+{
+    const int depths[] = {8, 15, 16, 24, 32};
+    const int SW = 7, SH = 5, OX = 3, OY = 2, BORDER = 9;
+    for (int depth : depths)
+        for (int scale = 1; scale <= MAX_SCALE; scale++) {
+            BITMAP *source = create_bitmap_ex(depth, SW, SH);
+            BITMAP *target = create_bitmap_ex(depth, SW * scale + OX + BORDER, SH * scale + OY + BORDER);
+            for (int y = 0; y < SH; y++)
+                for (int x = 0; x < SW; x++)
+                    putpixel(source, x, y, pattern_value(depth, x, y));
+            clear_to_color(target, BORDER);
+            scale_picture(source, target, scale, OX, OY);
+            int wrong = 0;
+            for (int y = 0; y < target->h; y++)
+                for (int x = 0; x < target->w; x++) {
+                    const bool inside = x >= OX && x < OX + SW * scale && y >= OY && y < OY + SH * scale;
+                    const int want = inside ? pattern_value(depth, (x - OX) / scale, (y - OY) / scale) : BORDER;
+                    wrong += getpixel(target, x, y) != want;
+                }
+            EXPECT_EQ(wrong, 0) << depth << "-bit at scale " << scale;
+            destroy_bitmap(source);
+            destroy_bitmap(target);
+        }
+}
+
+// A mode of w x h asked for at mode_scale; the frame shown must be the picture at the scale that fits,
+// centred, the rest black.
+TEST(PresentFrame, ThePictureFillsItsScaleCentredInTheModeInUse)
+{
+    struct Case { int asked, w, h, scale, x, y; };
+    static const Case cases[] = {
+        {2, 1280, 960, 2, 0, 0},     // the window of the scaled size
+        {2, 1920, 1080, 2, 320, 60}, // a desktop-sized full screen
+        {1, 1024, 768, 1, 192, 144},
+        {3, 1280, 960, 2, 0, 0},     // a mode smaller than asked for: the scale that fits it
+        {2, 640, 480, 1, 0, 0},
+    };
+    BITMAP *saved_screen = screen, *saved_back_buffer = back_buffer;
+    back_buffer = create_bitmap(PICTURE_W, PICTURE_H);
+    clear_to_color(back_buffer, 5);
+    putpixel(back_buffer, 0, 0, 1);
+    putpixel(back_buffer, PICTURE_W - 1, PICTURE_H - 1, 2);
+    for (const Case &c : cases) {
+        FakeScreen mode(c.w, c.h);
+        screen = create_bitmap(c.w, c.h);
+        clear_to_color(screen, 7);   // what the mode held before: cleared around the picture
+        mode_scale = c.asked;
+        fit_picture_to_screen();
+        EXPECT_EQ(picture_scale, c.scale) << c.w << " x " << c.h;
+        EXPECT_EQ(picture_x, c.x) << c.w << " x " << c.h;
+        EXPECT_EQ(picture_y, c.y) << c.w << " x " << c.h;
+        present_frame();
+        const int right = c.x + PICTURE_W * c.scale - 1, bottom = c.y + PICTURE_H * c.scale - 1;
+        EXPECT_EQ(getpixel(screen, c.x, c.y), 1);
+        EXPECT_EQ(getpixel(screen, c.x + c.scale - 1, c.y + c.scale - 1), 1);
+        EXPECT_EQ(getpixel(screen, c.x + c.scale, c.y), 5);
+        EXPECT_EQ(getpixel(screen, right, bottom), 2);
+        EXPECT_EQ(getpixel(screen, right - c.scale + 1, bottom - c.scale + 1), 2);
+        EXPECT_EQ(getpixel(screen, right - c.scale, bottom), 5);
+        if (c.x > 0) {
+            EXPECT_EQ(getpixel(screen, c.x - 1, c.y), 0);
+            EXPECT_EQ(getpixel(screen, right + 1, bottom), 0);
+        }
+        destroy_bitmap(screen);
+    }
+    destroy_bitmap(back_buffer);
+    screen = saved_screen;
+    back_buffer = saved_back_buffer;
+    mode_scale = picture_scale = 1;
+    picture_x = picture_y = 0;
+}
