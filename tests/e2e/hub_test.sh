@@ -90,6 +90,7 @@ press x; sleep 1
 game_picture hub_after.png
 check "the key after the goal returns to the hub" [ "$(lit_pixels hub_after.png 120x20+500+75)" -gt 10 ]
 press Escape        # the main menu
+sleep 1             # its first frames before the quit keys
 quit_from_menu
 check "the saved game is as it was (l, x, run)" \
   [ "$(setting etc l)/$(setting etc x)/$(setting records run)" = "$saved_l/$saved_x/$saved_run" ]
