@@ -1,4 +1,5 @@
-# The level maker and the level files: levels/levelNN.txt becomes ${GAME_DIR}/levelNN.vk.
+# The level maker and the level files: levels/levelNN.txt becomes ${GAME_DIR}/levelNN.vk, and its par
+# times, when the source gives them, ${GAME_DIR}/levelNN.par.
 add_executable(make_level tools/make_level.cpp)
 target_include_directories(make_level PRIVATE tools src)
 target_link_libraries(make_level PRIVATE PkgConfig::ALLEGRO)
@@ -6,13 +7,16 @@ set_target_properties(make_level PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BIN
 
 file(GLOB LEVEL_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/levels/level*.txt)
 set(LEVEL_FILES)
+set(PAR_FILES)   # made only for sources with a par line
 foreach(source ${LEVEL_SOURCES})
   get_filename_component(stem ${source} NAME_WE)
   set(output ${GAME_DIR}/${stem}.vk)
   add_custom_command(OUTPUT ${output}
+    BYPRODUCTS ${GAME_DIR}/${stem}.par
     COMMAND make_level ${source} ${output}
     DEPENDS ${source} make_level
     COMMENT "Compiling level ${stem}")
   list(APPEND LEVEL_FILES ${output})
+  list(APPEND PAR_FILES ${GAME_DIR}/${stem}.par)
 endforeach()
 add_custom_target(game_levels ALL DEPENDS ${LEVEL_FILES})

@@ -25,6 +25,8 @@ static void reset_maker()
     start_where = Where();
     start_x = start_y = 0;
     pad_placements.clear();
+    par_given = false;
+    memset(par_ms, 0, sizeof par_ms);
     marker_where = Where();
     marker_col = marker_row = 0;
     memset(cells, 0, sizeof cells);

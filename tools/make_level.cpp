@@ -2,13 +2,15 @@
 //
 // Usage: make_level SOURCE OUTPUT
 // The source format is described in levels/README.md. Errors are printed as "file:line:column: message"
-// and leave no output file behind.
+// and leave no output file behind. A source with a `par` line also gets its par times written beside the
+// level, in OUTPUT with .par for .vk; the level file's format stays as the game reads it.
 #include "tileset_layout.h"
 #include "shell/datafile.h"
 
 #include <allegro.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -72,6 +74,8 @@ static bool start_given;
 static Where start_where;
 static int start_x, start_y;
 static std::vector<PadPlacement> pad_placements;
+static bool par_given;
+static int par_ms[3];                // gold, silver, bronze
 static Where marker_where;           // the '@' of the walking map; line 0 while there is none
 static int marker_col, marker_row;
 static int cells[LAYER_COUNT][GRID][GRID];
@@ -142,6 +146,24 @@ static bool read_int(std::istringstream &words, int &value)
     return true;
 }
 
+// Seconds with at most one decimal ("95" or "95.5"), as whole milliseconds; false for anything else.
+static bool read_seconds(std::istringstream &words, int &ms)
+{
+    std::string word;
+    if (!(words >> word))
+        return false;
+    size_t point = word.find('.');
+    std::string whole = word.substr(0, point), tenth = point == std::string::npos ? "0" : word.substr(point + 1);
+    if (whole.empty() || whole.size() > 5 || tenth.size() != 1 ||
+        whole.find_first_not_of("0123456789") != std::string::npos || !isdigit(static_cast<unsigned char>(tenth[0])))
+        return false;
+    ms = atoi(whole.c_str()) * 1000 + (tenth[0] - '0') * 100;
+    return true;
+}
+
+// Longer than this no par can be: the records take nothing over a hundred hours either.
+enum { LONGEST_PAR_MS = 3600 * 1000 };
+
 static void parse_directive(const std::string &text, Where where, int &open_layer)
 {
     std::istringstream words(text);
@@ -196,6 +218,17 @@ static void parse_directive(const std::string &text, Where where, int &open_laye
             return;
         }
         pad_placements.push_back(pad);
+    } else if (keyword == "par") {
+        if (!read_seconds(words, par_ms[0]) || !read_seconds(words, par_ms[1]) || !read_seconds(words, par_ms[2]) ||
+            (words >> extra)) {
+            error_at(where, "expected 'par GOLD SILVER BRONZE' (seconds, at most one decimal)");
+            return;
+        }
+        if (par_ms[0] <= 0 || par_ms[0] >= par_ms[1] || par_ms[1] >= par_ms[2] || par_ms[2] > LONGEST_PAR_MS)
+            error_at(where, "par times must rise from gold to bronze, above 0 and at most 3600 seconds");
+        if (par_given)
+            error_at(where, "the par times are given twice");
+        par_given = true;
     } else if (keyword == "define") {
         std::string layer_word, symbol, name;
         words >> layer_word >> symbol >> name;
@@ -479,6 +512,30 @@ static void write_level(const char *path)
     }
 }
 
+// The par times beside the level: "level07.vk" gets "level07.par". A source without them leaves no
+// side file from an earlier build, so a cave whose par was taken out shows no medals.
+static void write_par_times(const char *level_path)
+{
+    std::string path = level_path;
+    if (path.size() > 3 && path.compare(path.size() - 3, 3, ".vk") == 0)
+        path.erase(path.size() - 3);
+    path += ".par";
+    if (!par_given) {
+        remove(path.c_str());
+        return;
+    }
+    FILE *file = fopen(path.c_str(), "w");
+    bool written = file && fprintf(file, "par %d %d %d\n", par_ms[0], par_ms[1], par_ms[2]) > 0;
+    if (file && fclose(file) != 0)
+        written = false;
+    if (!written) {
+        remove(path.c_str());
+        remove(level_path);   // a level without the par its source gives is no finished output
+        fprintf(stderr, "%s: cannot write\n", path.c_str());
+        exit(1);
+    }
+}
+
 int main(int argc, char **argv)
 {
     if (argc != 3) {
@@ -521,5 +578,6 @@ int main(int argc, char **argv)
     }
     packfile_password(nullptr);
     write_level(argv[2]);
+    write_par_times(argv[2]);
     return 0;
 }

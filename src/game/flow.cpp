@@ -30,6 +30,7 @@ int difficulty;
 int start_x, start_y;
 int destroyed_at;
 int level_done_at;
+int practice_flight = NO_PRACTICE;
 
 // Measured time not yet run as logic steps; only the game loop knows about it.
 static int carried_ms = 0;
@@ -161,6 +162,10 @@ void update_level_advance()
 {
     if (tick_count - level_done_at <= KEY_WAIT_MS || !(keypressed() || pad_button_pressed))
         return;
+    if (practice_flight != NO_PRACTICE) {
+        practice_flight = PRACTICE_OVER;
+        return;
+    }
     ship_state = flying;
     free_level(active_level);
     active_level = new_level();
@@ -223,13 +228,51 @@ static PauseOutcome run_pause_menu()
             show_credits(credits_table, draw_scene);
             break;
         case PAUSE_HIGH_SCORE:
-            show_high_scores();
+            show_high_scores(HUB_FROM_GAME);
             break;
         default:
             quit_program(draw_scene);
             break;
         }
     }
+}
+
+// Frames until Escape or the pad opens the pause menu, the pause menu, and again, until the menu ends
+// the game (or a practice flight's goal does).
+static PauseOutcome play_until_game_ends()
+{
+    PauseOutcome outcome;
+    do {
+        restart_game_loop();
+        while (!key[KEY_ESC] && !pad_pause_held && practice_flight != PRACTICE_OVER)
+            run_game_frame();
+        if (!thrust_playing)   // the flight steps that lift the music's dip stand still in the menu
+            lift_music_dip();
+        outcome = practice_flight == PRACTICE_OVER ? END_GAME : run_pause_menu();
+    } while (outcome == BACK_TO_GAME);
+    // The sound step runs only in flight, so a burn that was on when the game ended would go on.
+    stop_thrust_sound();
+    return outcome;
+}
+
+// The saved game's level and crashes stay untouched; no campaign run, so no campaign record.
+void start_practice(int level)
+{
+    practice_flight = PRACTICE_FLYING;
+    current_level = level;
+    crash_count = 0;
+    difficulty = saved_difficulty;
+    campaign_run_ms = NO_RECORD;
+    start_level();
+}
+
+void fly_practice(int level)
+{
+    start_practice(level);
+    const PauseOutcome outcome = play_until_game_ends();
+    practice_flight = NO_PRACTICE;
+    if (outcome == START_NEW_GAME)
+        run_game(NEW_GAME);
 }
 
 void run_game(int mode)
@@ -249,19 +292,7 @@ void run_game(int mode)
             resume_campaign_run();
         }
         start_level();
-
-        PauseOutcome outcome;
-        do {
-            restart_game_loop();
-            while (!key[KEY_ESC] && !pad_pause_held)
-                run_game_frame();
-            if (!thrust_playing)   // the flight steps that lift the music's dip stand still in the menu
-                lift_music_dip();
-            outcome = run_pause_menu();
-        } while (outcome == BACK_TO_GAME);
-        // The sound step runs only in flight, so a burn that was on when the game ended would go on.
-        stop_thrust_sound();
-        if (outcome == END_GAME)
+        if (play_until_game_ends() == END_GAME)
             return;
         mode = NEW_GAME;
     }

@@ -12,8 +12,18 @@ extern int difficulty;
 extern int start_x, start_y;      // respawn point, top-left of the ship's box
 extern int destroyed_at;          // tick_count at the crash
 extern int level_done_at;         // tick_count when the ship settled on the goal pad
+// A cave flown alone from the records: its records, medal and best run count, but the saved game that
+// "Resume Last Game" continues and the campaign's clock are left as they were. PRACTICE_OVER: the key
+// after its goal was pressed, and the game loop ends.
+enum PracticeState { NO_PRACTICE, PRACTICE_FLYING, PRACTICE_OVER };
+extern int practice_flight;
 
 void run_game(int mode);
+// One cave alone, from its start, at the saved game's difficulty, its crashes counted from 0.
+void start_practice(int level);
+// start_practice, then frames and the pause menu until the goal's key or End Game; New Game from its
+// pause menu goes on as a new game.
+void fly_practice(int level);
 void start_level();
 void restart_game_loop();         // tick_count, last_tick and frame_delta to 0; empties the key buffer
 int run_logic_steps();            // measures the frame and runs the whole steps due; returns how many

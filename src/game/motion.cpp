@@ -350,7 +350,8 @@ void destroy_ship(int cause)
     crash_count++;
     ship_state = destroyed;
     thrust_sound_on = 0;
-    saved_crash_count = crash_count;
+    if (practice_flight == NO_PRACTICE)
+        saved_crash_count = crash_count;
 
     for (DebrisPiece &piece : debris) {
         piece.x = ship_x;

@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "game/flow.h"
+#include "game/medals.h"
 #include "level/level.h"
 #include "shell/clock.h"
 #include "shell/settings.h"
@@ -101,6 +102,10 @@ void finish_level()
             store_setting(RECORD_SECTION, name, record.fewest_crashes);
         }
         made = result.new_time || result.new_crashes;
+        const ParTimes &par = cave_pars[current_level];
+        result.has_par = par.gold_ms != NO_RECORD;
+        result.medal = medal_for(par, result.time_ms);
+        result.ms_to_next_medal = ms_to_next_medal(par, result.time_ms);
     }
     if (campaign_run_ms != NO_RECORD && current_level >= last_level) {   // no level file after this one
         result.campaign_done = true;

@@ -14,6 +14,9 @@ struct LevelResult {
     bool new_time, new_crashes;
     bool campaign_done, new_campaign;
     int campaign_ms;            // the whole run's time, when campaign_done
+    bool has_par;               // the level has par times: medal and ms_to_next_medal say how it went
+    int medal;                  // a Medal (medals.h)
+    int ms_to_next_medal;       // how much faster the next better medal is; 0 with gold
 };
 
 extern LevelRecord level_records[RECORD_LEVELS + 1];   // indexed by level number, 1..RECORD_LEVELS

@@ -9,6 +9,7 @@
 #include "shell/program.h"
 #include "game/flight.h"
 #include "game/flow.h"
+#include "game/medals.h"
 #include "game/motion.h"
 #include "game/records.h"
 #include "fx/stars.h"
@@ -119,7 +120,7 @@ static FONT *data_font(int entry)
 }
 
 // The level-complete screen's lines stand still for as long as it shows: each keeps its drawn sprite.
-enum { SLOT_HEADLINE, SLOT_CAVE_NAME, SLOT_PROMPT, SLOT_TIME, SLOT_CRASHES, SLOT_CAMPAIGN };
+enum { SLOT_HEADLINE, SLOT_CAVE_NAME, SLOT_PROMPT, SLOT_TIME, SLOT_CRASHES, SLOT_CAMPAIGN, SLOT_MEDAL };
 
 // After the last level file the announcement names no level that does not exist; the line under it
 // names the cave to come, or the one just flown.
@@ -130,7 +131,11 @@ void draw_level_complete_screen()
     animate_transition_stars(transition_stars);
     draw_title_picture(bmp);
     const int name_y = 25 + text_height(title_font) + 4;
-    if (current_level >= last_level) {
+    if (practice_flight != NO_PRACTICE) {   // a cave flown alone from the records: the key leads back there
+        draw_text_slot_centre(SLOT_HEADLINE, bmp, title_font, "Practice Flight Complete!", bmp->w / 2, 25, PROMPT_TEXT);
+        draw_text_slot_centre(SLOT_CAVE_NAME, bmp, item_font, level_name(current_level), bmp->w / 2, name_y,
+                              PROMPT_TEXT);
+    } else if (current_level >= last_level) {
         draw_text_slot_centre(SLOT_HEADLINE, bmp, title_font, "Campaign Complete!", bmp->w / 2, 25, PROMPT_TEXT);
         snprintf(text_line, sizeof text_line, "%s was the last cave.", level_name(current_level));
         draw_text_slot_centre(SLOT_CAVE_NAME, bmp, item_font, text_line, bmp->w / 2, name_y, PROMPT_TEXT);
@@ -156,6 +161,24 @@ static void draw_result_line(int slot, FONT *line_font, int y, const char *label
 
 static int below_pause_menu(const BITMAP *bmp);
 
+// The medal the time earned, or how much faster the next one is.
+static void draw_medal_line(FONT *line_font, int y)
+{
+    static const char *const earned[] = {"No", "Bronze", "Silver", "Gold"};   // by Medal
+    static const char *const next[] = {"bronze", "silver", "gold"};
+    const int medal = last_result.medal;
+    if (medal == GOLD_MEDAL) {
+        snprintf(text_line, sizeof text_line, "Gold medal!");
+    } else if (medal >= NO_MEDAL && medal < GOLD_MEDAL) {
+        const int hundredths = last_result.ms_to_next_medal / 10;
+        snprintf(text_line, sizeof text_line, "%s medal -- %s is %d.%02d s faster", earned[medal], next[medal],
+                 hundredths / 100, hundredths % 100);
+    } else {
+        return;
+    }
+    draw_text_slot_centre(SLOT_MEDAL, back_buffer, line_font, text_line, back_buffer->w / 2, y, PROMPT_TEXT);
+}
+
 void draw_level_result()
 {
     if (last_result.level == 0 || last_result.level != current_level)
@@ -174,6 +197,10 @@ void draw_level_result()
         format_time(time_text, sizeof time_text, last_result.campaign_ms);
         draw_result_line(SLOT_CAMPAIGN, line_font, y + 2 * line_height, "Campaign:", time_text, last_result.new_campaign);
     }
+    // Over the time, in the few rows the pause menu's last marker leaves free, so in the small font: below
+    // the result lines the title picture's ship and land leave no room for a fourth line.
+    if (last_result.has_par)
+        draw_medal_line(font, y - text_height(font) - 3);
 }
 
 // The pause menu stands from its title at a tenth of the height down to its eighth item, above two

@@ -14,6 +14,7 @@
 #include "shell/settings.h"
 #include "game/flow.h"
 #include "game/masks.h"
+#include "game/medals.h"
 #include "level/level.h"
 #include "fx/music.h"
 #include "fx/particles.h"
@@ -160,6 +161,7 @@ void start_up()
 
     open_settings("vorlake.ini");
     read_saved_game();
+    read_par_times();
 
     install_keyboard();
     key_bindings = read_key_bindings();
@@ -212,7 +214,7 @@ void main_menu_loop()
         case 1: run_game(NEW_GAME); break;
         case 2: options_screen(draw_title_backdrop); break;
         case 3: show_credits(credits_table, draw_title_backdrop); break;
-        case 4: show_high_scores(); break;
+        case 4: show_high_scores(HUB_FROM_MENU); break;
         default: quit_program(draw_title_backdrop); break;
         }
     }

@@ -1,4 +1,12 @@
-// high_scores.h -- the high-score screen: a title, a prompt, one key.
+// high_scores.h -- the records hub: every cave flown with its best time, fewest crashes and medal, and the
+// campaign's best; from the main menu a cave chosen there can be flown again alone, or its best run watched.
 #pragma once
 
-void show_high_scores();
+// Opened from the main menu, Enter flies the marked cave as a practice flight and R plays its best run;
+// opened from the pause menu, it only shows, so the game in progress stays as it is.
+enum HubCaller { HUB_FROM_MENU, HUB_FROM_GAME };
+
+extern int hub_marked_level;   // the cave under the marker; kept between visits, 0 before any
+
+// Up and Down move the marker over the caves with a record, Escape returns; the key that ends it is used up.
+void show_high_scores(int caller);

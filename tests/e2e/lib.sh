@@ -29,7 +29,7 @@ exit 0
 STANDIN
 chmod +x "$WORK/bin/xmessage"
 cp "$GAME_DIR"/vorlake "$WORK/"
-cp "$GAME_DIR"/*.dat "$GAME_DIR"/*.vk "$WORK/" 2>/dev/null || true
+cp "$GAME_DIR"/*.dat "$GAME_DIR"/*.vk "$GAME_DIR"/*.par "$WORK/" 2>/dev/null || true
 cd "$WORK" || exit 1
 
 fail() { echo "FAIL: $*"; FAILURES=$((FAILURES + 1)); }

@@ -6,7 +6,7 @@ TOP=$(cd "$(dirname "$0")/../.." && pwd)
 source "$(dirname "$0")/lib.sh" "$@"
 
 # The game's files stay out of the work folder: the launcher must find them through the player's folder.
-rm -f ./*.dat ./*.vk
+rm -f ./*.dat ./*.vk ./*.par
 
 "$TOP/package" > package.log 2>&1
 status=$?
@@ -30,6 +30,7 @@ same_names() {   # same_names FOLDER-A FOLDER-B PATTERN: both hold the same, and
   [ "$(cd "$1" && ls $3 2>/dev/null)" = "$(cd "$2" && ls $3 2>/dev/null)" ] && [ -n "$(cd "$1" && ls $3)" ]
 }
 check "every level of the build is in the package" same_names "$GAME_DIR" "$share" 'level*.vk'
+check "every level's par times are in the package" same_names "$GAME_DIR" "$share" 'level*.par'
 check "every piece of music of the build is in the package" same_names "$GAME_DIR/music" "$share/music" '*.mid'
 if [ -f "$GAME_DIR/freepats.cfg" ]; then
   check "the instrument index is in the package" cmp -s "$GAME_DIR/freepats.cfg" "$share/freepats.cfg"

@@ -31,11 +31,11 @@ LEVEL
 rm -f vorlake.ini
 start_game
 reach_main_menu
-# The High Score screen with nothing flown yet; any key returns to the main menu.
+# The High Score screen with nothing flown yet; Escape returns to the main menu.
 press Down Down Down Down Return
 sleep 0.5
 game_picture before.png
-press x
+press Escape
 
 press Down Return   # "New Game"
 press Down Return   # "Average"
@@ -56,11 +56,12 @@ game_picture after.png
 check "the High Score screen was taken before and after" test -s after.png -a -s before.png
 # The first table row (under the title and the column header) holds a name, a time and a crash count.
 row="560x30+64+80"
-crashes_column="120x30+480+80"
-check "no level row before any flight" [ "$(lit_pixels before.png $crashes_column)" -eq 0 ]
+name_column="170x30+64+80"   # left of the "No cave flown yet" line
+crashes_column="20x30+360+80"
+check "no level row before any flight" [ "$(lit_pixels before.png $name_column)" -eq 0 ]
 check "the flown level's row after the restart" [ "$(lit_pixels after.png $row)" -gt 100 ]
 check "its fewest crashes are shown" [ "$(lit_pixels after.png $crashes_column)" -gt 10 ]
-press x
+press Escape
 check "the game still runs after the High Score screen" game_running
 check "no message box" [ -z "$(messages)" ]
 finish

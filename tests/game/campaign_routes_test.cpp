@@ -1,15 +1,21 @@
 // Every cave of the campaign is flown from its start pad to its goal pad through the real flight and
 // motion code, on the compiled level and the built data file, with the heat under its limit and no crash.
 // The pilot's keys are recorded and replayed alone; the same route without its first landing fails.
+// The route's flight time is the proof the cave's gold par stands on.
 #include "game/campaign_routes.h"
 #include "game/play_fixture.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 
+#include "game/medals.h"
 #include "level/campaign.h"
 
 using CampaignRouteTest = GameFolderTest;
+
+// How far above the proven time gold may lie: a tenth of it, or a second for a short cave.
+static int gold_margin_ms(int proof_ms) { return std::max(proof_ms / 10, 1000); }
 
 // The legs without leg `dropped`, or without the first landing and the wait that follows it.
 static std::vector<Leg> shortened_route(const std::vector<Leg> &legs, int dropped_leg)
@@ -32,6 +38,7 @@ TEST_F(CampaignRouteTest, EveryCaveIsFlownToItsGoal)
 {
     const char *only = std::getenv("VORLAKE_ROUTE_LEVEL");
     trace_route = std::getenv("VORLAKE_ROUTE_TRACE") != nullptr;
+    read_par_times();
     for (int i = 0; i < route_count; i++) {
         const CaveRoute &route = routes[i];
         if (only && std::atoi(only) != route.level)
@@ -50,6 +57,13 @@ TEST_F(CampaignRouteTest, EveryCaveIsFlownToItsGoal)
         std::printf("level %2d  %-14s %6.1f s  fuel left %5.1f  lowest %5.1f  hottest %5.1f\n", route.level,
                     level_name(route.level), flown.steps / 100.0, flown.fuel_left, flown.lowest_fuel,
                     flown.highest_heat);
+
+        // A retuned cave or route moves its proof: the par line of its source must follow.
+        const int proof_ms = flown.steps * STEP_MS;
+        const ParTimes &par = cave_pars[route.level];
+        EXPECT_TRUE(par.gold_ms >= proof_ms && par.gold_ms <= proof_ms + gold_margin_ms(proof_ms))
+            << "gold par " << par.gold_ms / 1000.0 << " s; the route flies it in " << proof_ms / 1000.0
+            << " s, so gold must lie from there to " << (proof_ms + gold_margin_ms(proof_ms)) / 1000.0 << " s";
 
         // The keys alone fly the same flight.
         start_cave(route.level);

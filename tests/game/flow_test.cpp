@@ -1,6 +1,9 @@
 // Game flow: level start, the respawn wait, and the advance to the next level file.
 #include "game/play_fixture.h"
 
+#include "game/medals.h"
+#include "game/records.h"
+#include "game/route_pilot.h"
 #include "render/scene.h"
 
 using FlowTest = GameFolderTest;
@@ -169,4 +172,55 @@ TEST_F(FlowTest, AdvancePastTheLastLevelGivesAnEmptyLevel)
     EXPECT_EQ(ship_state, (int)flying);
     EXPECT_EQ(walking_cells_in_use(), 0);
     EXPECT_EQ(get_config_int("etc", "l", 0), 100);
+}
+
+// A cave flown alone from the records: its time, crashes and medal count, but the saved game that
+// "Resume Last Game" continues, its settings and the campaign's clock stay as they were, and the key after
+// the goal ends the flight instead of loading the next cave.
+TEST_F(FlowTest, APracticeFlightKeepsItsRecordsAndLeavesTheSavedGameAlone)
+{
+    read_records();
+    read_par_times();
+    saved_level = 7;
+    saved_crash_count = 4;
+    saved_difficulty = MASOCHIST;
+    set_config_int("etc", "l", 7);
+    set_config_int("etc", "x", 4);
+    set_config_int("etc", "d", MASOCHIST);
+    set_config_int("records", "run", 123456);
+    campaign_run_ms = 99000;   // the clock of a campaign game flown earlier in this run
+    crash_count = 4;
+
+    start_practice(1);
+    EXPECT_EQ(difficulty, MASOCHIST);
+    EXPECT_EQ(crash_count, 0);
+    destroy_ship(CAUSE_SELF_DESTRUCTED);   // one crash on the way
+    tick_count = 1500;
+    simulate_keypress(KEY_SPACE << 8);
+    update_flight();
+    ASSERT_EQ(ship_state, (int)flying);
+    RouteResult flown = fly_route({fly(14, 4), fly(19, 6.5f, 0.6f), land(19.5f, 8)});
+    ASSERT_TRUE(flown.complete);
+    EXPECT_EQ(level_records[1].fewest_crashes, 1);
+    EXPECT_EQ(level_records[1].best_ms, last_result.time_ms);
+    EXPECT_TRUE(last_result.has_par);
+    EXPECT_EQ(last_result.medal, medal_for(cave_pars[1], last_result.time_ms));
+    EXPECT_FALSE(last_result.campaign_done);
+
+    tick_count = tick_count + 1500;
+    simulate_keypress(KEY_SPACE << 8);
+    update_flight();
+    EXPECT_EQ(practice_flight, (int)PRACTICE_OVER) << "the game loop ends here";
+    EXPECT_EQ(current_level, 1) << "no next cave";
+    EXPECT_EQ(ship_state, (int)level_complete);
+    EXPECT_EQ(saved_level, 7);
+    EXPECT_EQ(saved_crash_count, 4);
+    EXPECT_EQ(saved_difficulty, MASOCHIST);
+    EXPECT_EQ(get_config_int("etc", "l", 0), 7);
+    EXPECT_EQ(get_config_int("etc", "x", 0), 4);
+    EXPECT_EQ(get_config_int("etc", "d", 0), MASOCHIST);
+    EXPECT_EQ(get_config_int("records", "run", 0), 123456);
+    EXPECT_EQ(get_config_int("records", "campaign", NO_RECORD), NO_RECORD);
+    practice_flight = NO_PRACTICE;
+    clear_keybuf();
 }

@@ -6,10 +6,12 @@
 
 #include "fx/music.h"
 #include "fx/stars.h"
+#include "game/records.h"
 #include "game/flow.h"
 #include "game/motion.h"
 #include "level/campaign.h"
 #include "shell/settings.h"
+#include "ui/high_scores.h"
 
 // The screens empty the key buffer before each key they wait for, so the fed keys arrive one at a
 // time, each after the screen has asked a few times in vain (that is, drawn a few frames).
@@ -128,4 +130,49 @@ TEST_F(GameSessionTest, GameFramesSwitchTheMusicFromTheTitleToTheCaveThePhraseAn
     EXPECT_EQ(playing_piece, MUSIC_ENDING);
     playing_piece = NO_MUSIC;
     ship_state = flying;
+}
+
+// From the main menu's hub, Enter flies the marked cave alone, and End Game in its pause menu comes back to
+// the hub; the saved game is as it was. From the pause menu's hub Enter flies nothing.
+TEST_F(GameSessionTest, TheHubFliesTheMarkedCaveAloneAndComesBack)
+{
+    for (LevelRecord &record : level_records)
+        record = LevelRecord{NO_RECORD, NO_RECORD};
+    level_records[2] = LevelRecord{50000, 1};
+    level_records[5] = LevelRecord{99000, 0};
+    hub_marked_level = 0;
+    saved_level = 9;
+    saved_crash_count = 3;
+    saved_difficulty = WIMP;
+    difficulty = MASOCHIST;
+    key[KEY_ESC] = 1;   // held: the practice's game loop hands over to the pause menu at once
+    feed(KEY_DOWN);     // the marker from cave 2 to cave 5
+    feed(KEY_ENTER);    // fly it
+    feed(KEY_DOWN);     // "End Game"
+    feed(KEY_DOWN);
+    feed(KEY_DOWN);
+    feed(KEY_ENTER);
+    feed(KEY_ENTER);    // "Yes": back in the hub
+    feed(KEY_ESC);      // and out of it
+    show_high_scores(HUB_FROM_MENU);
+
+    EXPECT_EQ(fed_head, fed_tail) << "every fed key was read";
+    EXPECT_STREQ(level_file_name, "level05.vk") << "the marked cave was flown";
+    EXPECT_EQ(difficulty, WIMP) << "at the saved game's difficulty";
+    EXPECT_EQ(practice_flight, (int)NO_PRACTICE);
+    EXPECT_EQ(saved_level, 9);
+    EXPECT_EQ(saved_crash_count, 3);
+    EXPECT_EQ(saved_difficulty, WIMP);
+    EXPECT_EQ(get_config_int("etc", "c", 0), 0) << "no new game was begun";
+    EXPECT_EQ(hub_marked_level, 5);
+
+    Level *before = active_level;
+    feed(KEY_ENTER);
+    feed(KEY_ESC);
+    show_high_scores(HUB_FROM_GAME);
+    EXPECT_EQ(fed_head, fed_tail);
+    EXPECT_EQ(active_level, before) << "the game in progress keeps its cave";
+    for (LevelRecord &record : level_records)
+        record = LevelRecord{NO_RECORD, NO_RECORD};
+    hub_marked_level = 0;
 }

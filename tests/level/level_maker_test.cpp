@@ -3,6 +3,7 @@
 #include "level/level_fixture.h"
 
 #include "game/play_fixture.h"
+#include "game/medals.h"
 
 #include "../tools/tileset_layout.h"
 
@@ -153,6 +154,12 @@ TEST_F(LevelTest, MakerErrorsNameFileLineAndColumn)
         {"walking 0 0\n......\n...GG.\nend\n", "cave.txt:1:1: no start position"},
         {"  fly 3\nwalking 0 0\n.@..\n.SGG\nend\n", "cave.txt:1:3: unknown directive 'fly'"},
         {"walking 0 0\n.@..\n.SSGG\n", "cave.txt:1:1: the walking map has no 'end'"},
+        {"par 30 25 40\nwalking 0 0\n.@..\n.SSGG\nend\n", "cave.txt:1:1: par times must rise from gold to bronze"},
+        {" par 0 5 9\nwalking 0 0\n.@..\n.SSGG\nend\n", "cave.txt:1:2: par times must rise from gold to bronze"},
+        {"par 30 40 3601\nwalking 0 0\n.@..\n.SSGG\nend\n", "cave.txt:1:1: par times must rise"},
+        {"par 30.25 40 50\nwalking 0 0\n.@..\n.SSGG\nend\n", "cave.txt:1:1: expected 'par GOLD SILVER BRONZE'"},
+        {"par 30 40\nwalking 0 0\n.@..\n.SSGG\nend\n", "cave.txt:1:1: expected 'par GOLD SILVER BRONZE'"},
+        {"par 30 40 50\npar 30 40 50\nwalking 0 0\n.@..\n.SSGG\nend\n", "cave.txt:2:1: the par times are given twice"},
     };
     for (const Case &c : cases) {
         remove("level01.vk");
@@ -161,6 +168,32 @@ TEST_F(LevelTest, MakerErrorsNameFileLineAndColumn)
         EXPECT_NE(run.errors.find(c.error), std::string::npos) << "expected: " << c.error << "\ngot: " << run.errors;
         EXPECT_FALSE(run.wrote_level) << c.source;
     }
+}
+
+// A source's par times go beside its level, in milliseconds, where the game reads them; the level file
+// itself is the same with or without them. A source without par leaves no stale side file behind.
+TEST_F(LevelTest, ParTimesGoBesideTheLevelAndLeaveWithTheirLine)
+{
+    const std::string cave = "walking 0 0\n.@..\n.SSGG\nend\n";
+    ASSERT_EQ(run_maker(cave).status, 0);
+    std::ifstream plain_file("level01.vk", std::ios::binary);
+    const std::string plain((std::istreambuf_iterator<char>(plain_file)), std::istreambuf_iterator<char>());
+    EXPECT_FALSE(exists("level01.par"));
+
+    MakerRun run = run_maker("par 16 21.5 27   ; gold, silver, bronze\n" + cave);
+    ASSERT_EQ(run.status, 0) << run.errors;
+    std::ifstream with_par_file("level01.vk", std::ios::binary);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(with_par_file)), std::istreambuf_iterator<char>()), plain);
+    read_par_times();
+    EXPECT_EQ(cave_pars[1].gold_ms, 16000);
+    EXPECT_EQ(cave_pars[1].silver_ms, 21500);
+    EXPECT_EQ(cave_pars[1].bronze_ms, 27000);
+    EXPECT_EQ(cave_pars[2].gold_ms, NO_RECORD);
+
+    ASSERT_EQ(run_maker(cave).status, 0);
+    EXPECT_FALSE(exists("level01.par"));
+    read_par_times();
+    EXPECT_EQ(cave_pars[1].gold_ms, NO_RECORD);
 }
 
 // The maker takes every tileset the game has and no other number, and each one it takes is a tileset

@@ -3,6 +3,7 @@
 #include "render/scene_fixture.h"
 
 #include "game/motion.h"
+#include "game/medals.h"
 #include "game/records.h"
 #include "game/play_fixture.h"
 #include "level/campaign.h"
@@ -349,7 +350,7 @@ TEST_F(HudTest, LevelCompleteScreenShowsTheLevelsTimeAndCrashesAndMarksRecords)
     draw_level_complete_screen();
     EXPECT_EQ(count_colour(back_buffer, PROMPT_TEXT, 0, 300, 639, 440), 0) << "no result before a level is finished";
 
-    last_result = LevelResult{3, 42310, 2, true, false, false, false, 0};
+    last_result = LevelResult{3, 42310, 2, true, false, false, false, 0, false, NO_MEDAL, 0};
     clear_bitmap(back_buffer);
     draw_level_complete_screen();
     // Under the pause menu's items: the lines from two thirds of the height (y 320), 14 apart.
@@ -360,17 +361,37 @@ TEST_F(HudTest, LevelCompleteScreenShowsTheLevelsTimeAndCrashesAndMarksRecords)
     EXPECT_TRUE(text_matches(lines, PROMPT_TEXT, font, "Crashes: 2", 320, 0, true));
     destroy_bitmap(lines);
 
-    last_result = LevelResult{3, 42310, 0, false, true, true, true, 123450};
+    EXPECT_EQ(count_colour(back_buffer, PROMPT_TEXT, 0, 300, 639, 312), 0) << "a cave without par shows no medal";
+
+    // The medal line right over the time: the medal won, or how much faster the next one is.
+    struct MedalCase { int medal, to_next_ms; const char *line; };
+    const MedalCase medal_cases[] = {
+        {NO_MEDAL, 75310, "No medal -- bronze is 75.31 s faster"},
+        {BRONZE_MEDAL, 10, "Bronze medal -- silver is 0.01 s faster"},
+        {SILVER_MEDAL, 2400, "Silver medal -- gold is 2.40 s faster"},
+        {GOLD_MEDAL, 0, "Gold medal!"},
+    };
+    for (const MedalCase &c : medal_cases) {
+        last_result = LevelResult{3, 42310, 2, false, false, false, false, 0, true, c.medal, c.to_next_ms};
+        clear_bitmap(back_buffer);
+        draw_level_complete_screen();
+        lines = create_sub_bitmap(back_buffer, 0, 309, 640, 8);
+        EXPECT_TRUE(text_matches(lines, PROMPT_TEXT, font, c.line, 320, 0, true)) << c.line;
+        destroy_bitmap(lines);
+    }
+
+    last_result = LevelResult{3, 42310, 0, false, true, true, true, 123450, true, GOLD_MEDAL, 0};
     clear_bitmap(back_buffer);
     draw_level_complete_screen();
-    lines = create_sub_bitmap(back_buffer, 0, 313, 640, 60);
-    BITMAP *expected = create_bitmap(640, 60);
+    lines = create_sub_bitmap(back_buffer, 0, 303, 640, 70);
+    BITMAP *expected = create_bitmap(640, 70);
     clear_bitmap(expected);
-    textout_centre_ex(expected, font, "Time: 0:42.31", 320, 7, PROMPT_TEXT, -1);
-    textout_centre_ex(expected, font, "Crashes: 0   New record!", 320, 21, PROMPT_TEXT, -1);
-    textout_centre_ex(expected, font, "Campaign: 2:03.45   New record!", 320, 35, PROMPT_TEXT, -1);
+    textout_centre_ex(expected, font, "Gold medal!", 320, 6, PROMPT_TEXT, -1);
+    textout_centre_ex(expected, font, "Time: 0:42.31", 320, 17, PROMPT_TEXT, -1);
+    textout_centre_ex(expected, font, "Crashes: 0   New record!", 320, 31, PROMPT_TEXT, -1);
+    textout_centre_ex(expected, font, "Campaign: 2:03.45   New record!", 320, 45, PROMPT_TEXT, -1);
     int wrong = 0;
-    for (int y = 0; y < 60; y++)
+    for (int y = 0; y < 70; y++)
         for (int x = 0; x < 640; x++)
             wrong += (getpixel(expected, x, y) == PROMPT_TEXT) != (getpixel(lines, x, y) == PROMPT_TEXT);
     EXPECT_EQ(wrong, 0);
@@ -402,8 +423,8 @@ TEST_F(HudTest, LevelResultKeepsClearOfThePauseMenuAndTheTitlePicture)
     current_level = last_level = 12;
     // The widest lines: two records and a campaign of an hour and more.
     const LevelResult results[] = {
-        {12, 3599990, 123, true, true, true, true, 6599990},
-        {12, 1000, 0, false, false, false, false, 0},
+        {12, 3599990, 123, true, true, true, true, 6599990, true, NO_MEDAL, 3599990 - 1000},
+        {12, 1000, 0, false, false, false, false, 0, true, GOLD_MEDAL, 0},
     };
     for (const LevelResult &result : results) {
         last_result = LevelResult{};

@@ -1,117 +1,165 @@
-// The high-score screen: one frame shown, keys typed before it dropped, one key waited for, the screen left
-// cleared and nothing typed meanwhile left for the menu.
+// The records hub: its table of the caves flown with their medals, the marker that moves only over caves
+// with a record, Escape as the one way out, keys typed before it dropped and the screen left cleared.
 #include <allegro.h>
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <functional>
 
+#include "game/medals.h"
 #include "game/records.h"
 #include "shell/datafile.h"
 #include "ui/high_scores.h"
 #include "ui/screen_fixture.h"
 
-// The keyboard buffer; readkey() on an empty buffer is the wait, which ends with the player's Escape and a
-// Down typed right after it.
+// The keyboard buffer; an empty one is a wait, at which the test looks at the screen and types the next
+// keys of its script.
 static std::deque<int> typed;
+static std::function<void(int wait)> at_wait;
 static int waits = 0;
-static bool frame_shown_while_waiting = false;
 
-static int scores_keypressed() { return typed.empty() ? 0 : -1; }
+static int quiet_asks = 0;
 
-static int scores_readkey()
+// The hub empties the buffer before it waits: a wait is the fourth ask in a row that finds it empty.
+static int hub_keypressed()
 {
-    if (typed.empty()) {
+    if (typed.empty() && ++quiet_asks > 3) {
+        quiet_asks = 0;
+        if (at_wait)
+            at_wait(waits);
         waits++;
-        frame_shown_while_waiting =
-            shows_text(screen, font, "High Scores", 320 - 44, 5, 15) &&
-            shows_text(screen, font, "Press any key to return to menu", 320 - 124, 460, 15);
-        typed = {KEY_ESC << 8 | 27, KEY_DOWN << 8};
+        if (typed.empty() || waits > 50)
+            typed = {KEY_ESC << 8 | 27};   // a script that ends leaves the hub
     }
+    return typed.empty() ? 0 : -1;
+}
+
+static int hub_readkey()
+{
+    if (typed.empty())
+        return 0;
     int key = typed.front();
     typed.pop_front();
     return key;
 }
 
-class HighScores : public ScreenTest {
-protected:
-    DATAFILE data[DATA_ENTRY_COUNT + 1] = {};
-    DATAFILE *saved_data = nullptr;
+static const int MARKED = 16, PLAIN = 15;
 
+class HighScores : public MenuScreenTest {
+protected:
     void SetUp() override
     {
-        ScreenTest::SetUp();
-        data[DATA_TITLE_FONT].dat = font;
-        data[DATA_ITEM_FONT].dat = font;
-        data[DATA_ENTRY_COUNT].type = DAT_END;
-        saved_data = GameData;
-        GameData = data;
-        install_keyboard_hooks(scores_keypressed, scores_readkey);
+        MenuScreenTest::SetUp();
+        install_keyboard_hooks(hub_keypressed, hub_readkey);
         typed.clear();
-        waits = 0;
-        frame_shown_while_waiting = false;
+        at_wait = nullptr;
+        waits = quiet_asks = 0;
+        clear_records();
     }
     void TearDown() override
     {
         typed.clear();
-        GameData = saved_data;
-        ScreenTest::TearDown();
+        at_wait = nullptr;
+        clear_records();
+        hub_marked_level = 0;
+        MenuScreenTest::TearDown();
+    }
+    static void clear_records()
+    {
+        for (LevelRecord &record : level_records)
+            record = LevelRecord{NO_RECORD, NO_RECORD};
+        for (ParTimes &par : cave_pars)
+            par = ParTimes{NO_RECORD, NO_RECORD, NO_RECORD};
+        campaign_best_ms = NO_RECORD;
     }
 };
 
-TEST_F(HighScores, ShowsItsFrameWaitsForOneFreshKeyAndLeavesNothingBehind)
+TEST_F(HighScores, OnlyEscapeLeavesAndTheKeysAroundItAreDropped)
 {
     clear_to_color(back_buffer, 3);   // whatever the last screen left
-    typed = {KEY_ENTER << 8 | 13, KEY_F12 << 8};
-    show_high_scores();
+    typed = {KEY_ESC << 8 | 27, KEY_F12 << 8};   // typed before the hub opened
+    bool title_shown = false, prompt_shown = false;
+    at_wait = [&](int wait) {
+        if (wait == 0) {
+            title_shown = shows_text(screen, font, "High Scores", 320 - 44, 5, PLAIN);
+            prompt_shown = shows_text(screen, font, "Escape: back", 320 - 48, 460, PLAIN);
+            typed = {KEY_ENTER << 8 | 13, KEY_X << 8 | 'x', KEY_F12 << 8, KEY_DOWN << 8};   // nothing to do
+        } else if (wait == 1) {
+            typed = {KEY_ESC << 8 | 27, KEY_DOWN << 8};   // out, and a key typed right after
+        }
+    };
+    show_high_scores(HUB_FROM_MENU);
 
-    EXPECT_EQ(waits, 1) << "the keys typed before were dropped, so the screen waited";
-    EXPECT_TRUE(frame_shown_while_waiting);
+    EXPECT_EQ(waits, 2) << "the keys typed before were dropped, and only Escape left";
+    EXPECT_TRUE(title_shown);
+    EXPECT_TRUE(prompt_shown) << "with no cave flown, Escape is the one key offered";
     EXPECT_TRUE(typed.empty()) << "a key typed after the closing one is dropped too";
     int lit = 0;
     for (int y = 0; y < 480; y++)
         for (int x = 0; x < 640; x++)
             lit += getpixel(screen, x, y) != 0;
     EXPECT_EQ(lit, 0) << "the screen is left in colour 0";
-    EXPECT_EQ(getpixel(back_buffer, 0, 0), 0) << "drawn on a cleared back_buffer";
 }
 
-// Between the title and the prompt: a row for every level flown, in level order, and the campaign best.
-TEST_F(HighScores, ShowsEveryLevelFlownAndTheCampaignBest)
+// Between the title and the key line: a row for every cave flown, in level order, its medal beside it,
+// and the campaign best under the table. The first row is marked.
+TEST_F(HighScores, ListsEveryCaveFlownWithItsMedalAndTheCampaignBest)
 {
-    for (LevelRecord &record : level_records)
-        record = LevelRecord{NO_RECORD, NO_RECORD};
     level_records[1] = LevelRecord{42310, 2};
     level_records[5] = LevelRecord{61009, 0};
     level_records[7] = LevelRecord{NO_RECORD, 3};   // its time was damaged in the file
+    level_records[9] = LevelRecord{99000, 1};
+    cave_pars[1] = ParTimes{40000, 50000, 60000};     // silver
+    cave_pars[5] = ParTimes{61009, 70000, 80000};     // gold, just
+    cave_pars[9] = ParTimes{30000, 40000, 50000};     // too slow for any
     campaign_best_ms = 754320;
-    typed = {};
-    bool checked = false;
-    install_keyboard_hooks(scores_keypressed, [] {
-        return 0;
-    });
-    // The frame is on screen while the screen waits: read it there.
-    static bool *checked_at = nullptr;
-    checked_at = &checked;
-    install_keyboard_hooks(scores_keypressed, [] {
-        // Fonts are 8 pixels: title at y 5, the header at 33, rows 12 apart from 51; columns 64, 320, 480.
-        struct Row { int y; const char *name, *time, *crashes; };
-        const Row rows[] = {{33, "Level", "Best time", "Fewest crashes"}, {51, "First Hop", "0:42.31", "2"},
-                            {63, "Fuel Stop", "1:01.00", "0"}, {75, "Switchback", "-", "3"}};
-        bool all = true;
+    bool all = false;
+    at_wait = [&](int) {
+        // Fonts are 8 pixels: title at y 5, the header at 33, rows 12 apart from 51; columns 64, 260, 360, 540.
+        struct Row { int y; const char *name, *time, *crashes, *medal; int colour; };
+        const Row rows[] = {{33, "Level", "Best time", "Fewest crashes", "Medal", PLAIN},
+                            {51, "First Hop", "0:42.31", "2", "Silver", MARKED},
+                            {63, "Fuel Stop", "1:01.00", "0", "Gold", PLAIN},
+                            {75, "Switchback", "-", "3", "-", PLAIN},
+                            {87, "Mine Works", "1:39.00", "1", "-", PLAIN}};
+        all = true;
         for (const Row &row : rows) {
-            all &= shows_text(screen, font, row.name, 64, row.y, 15);
-            all &= shows_text(screen, font, row.time, 320, row.y, 15);
-            all &= shows_text(screen, font, row.crashes, 480, row.y, 15);
+            all &= shows_text(screen, font, row.name, 64, row.y, row.colour);
+            all &= shows_text(screen, font, row.time, 260, row.y, row.colour);
+            all &= shows_text(screen, font, row.crashes, 360, row.y, row.colour);
+            all &= shows_text(screen, font, row.medal, 540, row.y, row.colour);
         }
-        all &= shows_text(screen, font, "Campaign best: 12:34.32", 320 - 92, 95, 15);
-        all &= shows_text(screen, font, "High Scores", 320 - 44, 5, 15);
-        all &= shows_text(screen, font, "Press any key to return to menu", 320 - 124, 460, 15);
-        *checked_at = all;
-        return KEY_ESC << 8 | 27;
-    });
-    show_high_scores();
-    EXPECT_TRUE(checked);
-    for (LevelRecord &record : level_records)
-        record = LevelRecord{NO_RECORD, NO_RECORD};
-    campaign_best_ms = NO_RECORD;
+        all &= getpixel(screen, 540 - 12, 51 + 4) == 14 && getpixel(screen, 540 - 12, 63 + 4) == 16;   // the discs
+        all &= getpixel(screen, 540 - 12, 87 + 4) == 0;
+        all &= getpixel(screen, 64 - 8 - 16, 51 + 4) == MARKER_COLOUR;   // the marker left of the marked row
+        all &= shows_text(screen, font, "Campaign best: 12:34.32", 320 - 92, 107, PLAIN);
+        all &= shows_text(screen, font, "High Scores", 320 - 44, 5, PLAIN);
+    };
+    show_high_scores(HUB_FROM_MENU);
+    EXPECT_TRUE(all);
+}
+
+// Up and Down pass over the caves without a record and stop at the ends; the marker is where it was
+// left when the hub opens again.
+TEST_F(HighScores, TheMarkerMovesOverTheCavesWithARecordOnly)
+{
+    level_records[2] = LevelRecord{30000, 1};
+    level_records[6] = LevelRecord{NO_RECORD, 0};
+    level_records[11] = LevelRecord{90000, 4};
+    const int moves[] = {KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_UP, KEY_UP, KEY_UP, KEY_DOWN};
+    const int expected[] = {2, 6, 11, 11, 6, 2, 2, 6};
+    std::vector<int> marked;
+    at_wait = [&](int wait) {
+        marked.push_back(hub_marked_level);
+        if (wait < (int)(sizeof moves / sizeof moves[0]))
+            typed = {moves[wait] << 8};
+    };
+    show_high_scores(HUB_FROM_MENU);
+    EXPECT_EQ(marked, std::vector<int>(std::begin(expected), std::end(expected)));
+
+    marked.clear();
+    at_wait = [&](int) { marked.push_back(hub_marked_level); };
+    waits = quiet_asks = 0;
+    show_high_scores(HUB_FROM_GAME);
+    EXPECT_EQ(marked, std::vector<int>{6}) << "the marker stays where it was left";
 }

@@ -1,0 +1,98 @@
+#!/usr/bin/env bash
+# The records hub on the real program: a tiny cave flown to its goal earns a medal; after a restart the
+# hub lists it, R plays its best run, and Enter flies it alone, back to the hub after its goal, with the
+# saved game as it was.
+source "$(dirname "$0")/lib.sh" "$@"
+
+lit_pixels() {     # lit_pixels FILE WxH+X+Y: pixels that are not black in that part of the picture
+  local n
+  n=$(convert "$1" -crop "$2" +repage -fill white +opaque black \
+      -format '%[fx:int(mean*w*h+0.5)]' info: 2>/dev/null)
+  echo "${n:-0}"
+}
+
+# A level 1 whose ship starts 15 pixels above the goal pad: sinking on the minimum thrust (Z held), it
+# settles gently in about two seconds. Gold at 5 seconds.
+case "$BUILD_DIR" in /*) ;; *) BUILD_DIR="$OLDPWD/$BUILD_DIR" ;; esac   # lib.sh moved into $WORK
+cat > short_sink.txt <<'LEVEL'
+tileset 0
+par 5 10 20
+walking 0 0
+##########
+#........#
+#........#
+#........#
+#..GG....#
+##########
+end
+start 111 86
+LEVEL
+"$BUILD_DIR/tools/make_level" short_sink.txt level01.vk || fail "the short level compiles"
+check "its par times lie beside it" grep -qx 'par 5000 10000 20000' level01.par
+
+sink_to_the_goal() {   # holds Z until the ship has settled on the goal pad
+  xdotool keydown z; sleep 4; xdotool keyup z; sleep 0.3
+}
+
+quit_from_menu() {   # Escape answers "Quit", Return its "Yes": the settings are written
+  press Escape Return
+  wait_exit 10
+  check "the game quits" [ "$EXIT_STATUS" = 0 ]
+}
+is_below() { [ -n "$1" ] && [ "$1" -lt "$2" ]; }
+
+rm -rf vorlake.ini replays
+start_game
+reach_main_menu
+press Down Return   # "New Game"
+xdotool keydown z   # held as the cave starts
+press Down Return   # "Average"
+sleep 4; xdotool keyup z; sleep 0.5
+game_picture complete.png
+time_01=$(setting records time_01)
+check "the cave's time is a record (time_01 = $time_01)" is_below "$time_01" 5000
+# Under "Time:" and "Crashes:" (from y 320, 14 rows apart in the game's fonts) the medal line.
+check "the level-complete screen shows a medal line" [ "$(lit_pixels complete.png 400x24+120+355)" -gt 50 ]
+check "the best run is kept" test -s replays/level01.run
+press x             # on to cave 2: the saved game is at level 2
+sleep 1
+hold Escape 0.2     # the pause menu
+quit_from_menu
+saved_l=$(setting etc l); saved_x=$(setting etc x); saved_run=$(setting records run)
+check "the saved game is at cave 2 with no crash (l = $saved_l, x = $saved_x)" [ "$saved_l/$saved_x" = "2/0" ]
+
+start_game
+reach_main_menu
+press Down Down Down Down Return   # "High Score": the hub
+sleep 0.5
+game_picture hub.png
+# The first row (under the title and the column header): the medal column.
+check "the hub lists the cave flown with its medal" [ "$(lit_pixels hub.png 120x20+500+75)" -gt 10 ]
+
+xdotool key r; sleep 0.6
+game_picture watching.png
+# The best run shows the cave, its rock far brighter than the hub's black rows.
+check "R plays the best run in its cave" [ "$(lit_pixels watching.png 300x100+0+140)" -gt 3000 ]
+press x; sleep 1
+game_picture hub_again.png
+check "a key (or the run's end) brings the hub back" is_below "$(lit_pixels hub_again.png 300x100+0+140)" 3000
+
+press Return        # a practice flight of the marked cave
+hold Escape 0.2     # the pause menu, and "Get Blowed Up": a crash in practice
+press Down Return
+sleep 1.5
+press x             # the ship is back at the start
+xdotool keydown z; sleep 4; xdotool keyup z; sleep 0.5
+game_picture practice.png
+check "the practice flight reaches its goal" [ "$(lit_pixels practice.png 400x24+120+355)" -gt 50 ]
+check "the cave's fewest crashes stay 0 after a practice crash" [ "$(setting records crashes_01)" = 0 ]
+press x; sleep 1
+game_picture hub_after.png
+check "the key after the goal returns to the hub" [ "$(lit_pixels hub_after.png 120x20+500+75)" -gt 10 ]
+press Escape        # the main menu
+sleep 1             # its first frames before the quit keys
+quit_from_menu
+check "the saved game is as it was (l, x, run)" \
+  [ "$(setting etc l)/$(setting etc x)/$(setting records run)" = "$saved_l/$saved_x/$saved_run" ]
+check "no message box" [ -z "$(messages)" ]
+finish
