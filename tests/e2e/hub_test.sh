@@ -54,6 +54,7 @@ check "the cave's time is a record (time_01 = $time_01)" is_below "$time_01" 500
 # Under "Time:" and "Crashes:" (from y 320, 14 rows apart in the game's fonts) the medal line.
 check "the level-complete screen shows a medal line" [ "$(lit_pixels complete.png 400x24+120+355)" -gt 50 ]
 check "the best run is kept" test -s replays/level01.run
+sleep 1             # a key counts only a second after the goal (the landing ends near the picture)
 press x             # on to cave 2: the saved game is at level 2
 sleep 1
 hold Escape 0.2     # the pause menu
@@ -86,6 +87,7 @@ xdotool keydown z; sleep 4; xdotool keyup z; sleep 0.5
 game_picture practice.png
 check "the practice flight reaches its goal" [ "$(lit_pixels practice.png 400x24+120+355)" -gt 50 ]
 check "the cave's fewest crashes stay 0 after a practice crash" [ "$(setting records crashes_01)" = 0 ]
+sleep 1             # as above: the goal's key wait
 press x; sleep 1
 game_picture hub_after.png
 check "the key after the goal returns to the hub" [ "$(lit_pixels hub_after.png 120x20+500+75)" -gt 10 ]
