@@ -4,15 +4,8 @@
 # saved game as it was.
 source "$(dirname "$0")/lib.sh" "$@"
 
-lit_pixels() {     # lit_pixels FILE WxH+X+Y: pixels that are not black in that part of the picture
-  local n
-  n=$(convert "$1" -crop "$2" +repage -fill white +opaque black \
-      -format '%[fx:int(mean*w*h+0.5)]' info: 2>/dev/null)
-  echo "${n:-0}"
-}
-
 # A level 1 whose ship starts 15 pixels above the goal pad: sinking on the minimum thrust (Z held), it
-# settles gently in about two seconds. Gold at 5 seconds.
+# settles gently in about four and a half seconds. Gold at 5 seconds.
 case "$BUILD_DIR" in /*) ;; *) BUILD_DIR="$OLDPWD/$BUILD_DIR" ;; esac   # lib.sh moved into $WORK
 cat > short_sink.txt <<'LEVEL'
 tileset 0

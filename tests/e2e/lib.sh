@@ -85,6 +85,14 @@ white_pixels() {   # white_pixels FILE
   echo "${n:-0}"
 }
 
+# Lit pixels in a part of the game's picture (game_picture above takes it from the display).
+lit_pixels() {     # lit_pixels FILE WxH+X+Y: pixels that are not black in that part of the picture
+  local n
+  n=$(convert "$1" -crop "$2" +repage -fill white +opaque black \
+      -format '%[fx:int(mean*w*h+0.5)]' info: 2>/dev/null)
+  echo "${n:-0}"
+}
+
 # Skips the intro with a key the menus ignore until the main menu's white texts are on the display (the
 # intro shows none; a busy machine may take seconds to load and warm up), then gives it a moment.
 reach_main_menu() {

@@ -3,14 +3,6 @@
 # once, so they survive the program being killed right after; the next run's High Score screen lists it.
 source "$(dirname "$0")/lib.sh" "$@"
 
-# Lit pixels in a part of the game's picture (game_picture in lib.sh takes it from the display).
-lit_pixels() {     # lit_pixels FILE WxH+X+Y: pixels that are not black in that part of the picture
-  local n
-  n=$(convert "$1" -crop "$2" +repage -fill white +opaque black \
-      -format '%[fx:int(mean*w*h+0.5)]' info: 2>/dev/null)
-  echo "${n:-0}"
-}
-
 # A level 1 whose ship starts three pixels above a goal pad: gravity alone sets it down gently.
 case "$BUILD_DIR" in /*) ;; *) BUILD_DIR="$OLDPWD/$BUILD_DIR" ;; esac   # lib.sh moved into $WORK
 MAKE_LEVEL="$BUILD_DIR/tools/make_level"
