@@ -81,6 +81,7 @@ void start_level()
     accel_x = accel_y = 0;
     heat_warning_for = fuel_warning_for = refuelling_for = WARNING_OFF;
     thrust_sound_on = 0;
+    named_pad = 0;   // a pad of an earlier cave or game is not named over the new start
     heat = 0;
     camera_x = camera_y = 0;
     heat_limit = 100;
@@ -182,6 +183,7 @@ void update_level_advance()
     accel_x = accel_y = 0;
     camera_x = camera_y = 0;
     heat = 0;
+    named_pad = 0;
     start_x = level_start_x;
     start_y = level_start_y;
     start_level_timing();

@@ -28,6 +28,7 @@ TEST_F(FlowTest, StartLevelResetsTheShipAtTheLevelStart)
     fuel = 3;
     landed = -1;
     camera_x = camera_y = 999;
+    named_pad = PAD_SLOW;   // named on a pad of the game before
     start_level();
 
     EXPECT_EQ(ship_state, (int)flying);
@@ -40,6 +41,7 @@ TEST_F(FlowTest, StartLevelResetsTheShipAtTheLevelStart)
     EXPECT_EQ(landed, 0);
     EXPECT_EQ(camera_x, 0.0f);
     EXPECT_EQ(camera_y, 0.0f);
+    EXPECT_EQ(named_pad, 0);
     ASSERT_NE(active_level, nullptr);
     EXPECT_GT(walking_cells_in_use(), 0);
     EXPECT_GT(level_start_x, 0);
@@ -132,6 +134,7 @@ TEST_F(FlowTest, LevelAdvanceLoadsTheNextLevelAndSavesIt)
     ship_vx = ship_vy = accel_x = accel_y = 0.5f;
     camera_x = camera_y = 300;
     landed = -1;
+    named_pad = PAD_FAST;
     tick_count = 1500;
     simulate_keypress(KEY_SPACE << 8);
     update_flight();
@@ -153,6 +156,7 @@ TEST_F(FlowTest, LevelAdvanceLoadsTheNextLevelAndSavesIt)
     EXPECT_EQ(heat_limit, 120.0f);
     EXPECT_EQ(heat, 0.0f);
     EXPECT_EQ(landed, 0);
+    EXPECT_EQ(named_pad, 0);
     for (float value : {ship_vx, ship_vy, accel_x, accel_y, camera_x, camera_y})
         EXPECT_EQ(value, 0.0f);
 }
