@@ -4,8 +4,8 @@
 
 #include <vector>
 
+#include "fx/particles.h"
 #include "game/flow.h"
-#include "game/play_fixture.h"
 #include "game/route_pilot.h"
 #include "shell/clock.h"
 
@@ -74,7 +74,10 @@ inline void start_cave(int level)
 {
     current_level = level;
     start_level();
-    reset_particles();
+    if (!ship_particles)   // the exhaust needs a pool, as at the game's start-up
+        ship_particles = new_particle_source(15, 250, 8, 1000);
+    for (int i = 0; i < ship_particles->columns * ship_particles->rows; i++)
+        ship_particles->particles[i] = Particle{};
     crash_count = 0;
     tick_count = 0;
 }
