@@ -25,12 +25,24 @@ const float MODEL_FACTOR_MIN = 0.85f, MODEL_FACTOR_MAX = 1.15f;    // its gravit
 const int HOLD_MIN_STEPS = 10, HOLD_EXTRA_MAX_STEPS = 4;           // 100 ms, plus 0-40 ms each hold
 const float AIM_DRIFT_PX = 6;                                      // the aim wanders this far off
 const int TRY_STEPS = 8 * 60 * 100;                                // a try ends after 8 minutes of game time
-const int SPEED_WINDOW_STEPS = 20;                                 // speeds read from the last 200 ms seen
+const int SPEED_WINDOW_STEPS = 30;                                 // speeds read from the last 300 ms seen
 const int HUD_BAR_PIXELS = 640;                                    // heat and fuel as the bars show them
 
 // How the pilot chooses to fly within those limits: no faster than this, braking sideways this gently,
 // and no sideways speed-up once the heat bar shows this much.
 const float HUMAN_TOP_SPEED = 0.8f, HUMAN_BRAKE_SIDE = 0.002f, WARM_ENGINE = 50;
+// A drift this much off the wanted one is let be: a person does not chase what it can hardly see.
+const float SIDE_DEAD_BAND = 0.03f;
+
+inline int human_side_key(const ShipView &ship, float want_vx)
+{
+    float coming = ship.vx + ship.accel_x * 0.1f * PILOT_SCALE;
+    if (want_vx - coming > SIDE_DEAD_BAND)
+        return HOLD_RIGHT;
+    if (want_vx - coming < -SIDE_DEAD_BAND)
+        return HOLD_LEFT;
+    return 0;
+}
 
 // One look at the game: what a player sees on the screen after a step.
 struct PilotSight {
@@ -120,7 +132,7 @@ inline void believe_step(const HumanPilot &pilot, PilotBelief &ship, int keys)
 }
 
 // Where the ship is now, as far as the pilot can tell: a line through the positions it saw in the last
-// 200 ms of its late sight gives a place and a speed at the window's middle, then its own keys since then
+// 300 ms of its late sight gives a place and a speed at the window's middle, then its own keys since then
 // carry that on, by its own numbers.
 inline PilotBelief believe_ship(const HumanPilot &pilot)
 {
@@ -238,7 +250,7 @@ inline int wanted_keys(HumanPilot &pilot, const PilotBelief &belief)
         // A person flies a little slower than the route's steady hand and brakes earlier, and with the
         // engine warm it only pushes sideways to slow down.
         float want_vx = approach_speed(dx + pilot.carry_x, HUMAN_BRAKE_SIDE, std::min(leg.speed, HUMAN_TOP_SPEED));
-        keys = side_key(ship, want_vx, hold);
+        keys = human_side_key(ship, want_vx);
         if (ship.heat > WARM_ENGINE && std::fabs(want_vx) > std::fabs(ship.vx) && (want_vx > 0) == (ship.vx >= 0))
             keys = 0;
         float want_vy = approach_speed(dy + pilot.carry_y, dy + pilot.carry_y < 0 ? BRAKE_DOWN : BRAKE_UP,
@@ -255,7 +267,7 @@ inline int wanted_keys(HumanPilot &pilot, const PilotBelief &belief)
         return keys | lift_key(ship, want_vy, keys != 0, hold);
     }
     // LAND: over the pad's middle, slow sideways, then sink onto it.
-    keys = side_key(ship, approach_speed(dx, BRAKE_SIDE, 0.5f), hold);
+    keys = human_side_key(ship, approach_speed(dx, HUMAN_BRAKE_SIDE, 0.5f));
     pilot.sinking = std::fabs(ship.vx) < 0.07f && std::fabs(dx) < 8.0f * (pilot.sinking ? 1.5f : 1);
     float height = ty - (ship.y + 27);   // from the ship's feet down to the plate
     float sink = std::min(0.6f, std::max(TOUCHDOWN_SPEED, std::sqrt(2 * BRAKE_UP * std::max(height, 0.0f))));
@@ -333,7 +345,7 @@ struct PilotTry {
     int steps = 0;
     std::vector<SegmentCount> segments;
     std::vector<unsigned char> keys;   // the keys of every step, for the limits' checks
-    struct CrashPlace { float x, y; int leg; };
+    struct CrashPlace { float x, y, vx, vy; int leg, cause; };
     std::vector<CrashPlace> crash_places;
 };
 
@@ -401,7 +413,7 @@ inline PilotTry fly_try(const CaveRoute &route, uint32_t seed, HumanPilot *kept 
             after_look();
         if (!was_destroyed && ship_state == destroyed) {
             result.crashes++;
-            result.crash_places.push_back({ship_x, ship_y, (int)pilot.leg});
+            result.crash_places.push_back({ship_x, ship_y, ship_vx, ship_vy, (int)pilot.leg, destruction_cause});
         } else if (was_destroyed && ship_state == flying) {
             // Back at the start or the last pad: the pilot sees where and flies on from there.
             clear_keybuf();
@@ -458,7 +470,8 @@ inline CaveMeasure measure_cave(const CaveRoute &route, int first_seed, int last
         PilotTry flown = fly_try(route, (uint32_t)seed);
         if (trace_crashes)
             for (const PilotTry::CrashPlace &c : flown.crash_places)
-                std::printf("  seed %d: crash in leg %d at cell (%.1f, %.1f)\n", seed, c.leg, (c.x + 16.5f) / 32, (c.y + 13.5f) / 32);
+                std::printf("  seed %d: crash in leg %d at cell (%.1f, %.1f), speed %.3f %.3f, cause %d\n", seed, c.leg,
+                            (c.x + 16.5f) / 32, (c.y + 13.5f) / 32, c.vx, c.vy, c.cause);
         cave.tries++;
         cave.goals += flown.goal;
         crashes.push_back(flown.goal ? flown.crashes : 1 << 30);
