@@ -30,7 +30,7 @@ const int HUD_BAR_PIXELS = 640;                                    // heat and f
 
 // How the pilot chooses to fly within those limits: no faster than this, braking sideways this gently,
 // and no sideways speed-up once the heat bar shows this much.
-const float HUMAN_TOP_SPEED = 0.8f, HUMAN_BRAKE_SIDE = 0.002f, WARM_ENGINE = 50;
+const float HUMAN_TOP_SPEED = 0.8f, HUMAN_BRAKE_SIDE = 0.002f, WARM_ENGINE = 70;
 // A drift this much off the wanted one is let be: a person does not chase what it can hardly see.
 const float SIDE_DEAD_BAND = 0.03f;
 
