@@ -345,7 +345,7 @@ struct PilotTry {
     int steps = 0;
     std::vector<SegmentCount> segments;
     std::vector<unsigned char> keys;   // the keys of every step, for the limits' checks
-    struct CrashPlace { float x, y, vx, vy; int leg, cause; };
+    struct CrashPlace { float x, y, vx, vy, fuel, heat; int leg, cause; };
     std::vector<CrashPlace> crash_places;
 };
 
@@ -413,7 +413,7 @@ inline PilotTry fly_try(const CaveRoute &route, uint32_t seed, HumanPilot *kept 
             after_look();
         if (!was_destroyed && ship_state == destroyed) {
             result.crashes++;
-            result.crash_places.push_back({ship_x, ship_y, ship_vx, ship_vy, (int)pilot.leg, destruction_cause});
+            result.crash_places.push_back({ship_x, ship_y, ship_vx, ship_vy, fuel, heat, (int)pilot.leg, destruction_cause});
         } else if (was_destroyed && ship_state == flying) {
             // Back at the start or the last pad: the pilot sees where and flies on from there.
             clear_keybuf();
@@ -470,8 +470,8 @@ inline CaveMeasure measure_cave(const CaveRoute &route, int first_seed, int last
         PilotTry flown = fly_try(route, (uint32_t)seed);
         if (trace_crashes)
             for (const PilotTry::CrashPlace &c : flown.crash_places)
-                std::printf("  seed %d: crash in leg %d at cell (%.1f, %.1f), speed %.3f %.3f, cause %d\n", seed, c.leg,
-                            (c.x + 16.5f) / 32, (c.y + 13.5f) / 32, c.vx, c.vy, c.cause);
+                std::printf("  seed %d: crash in leg %d at cell (%.1f, %.1f), speed %.3f %.3f, cause %d, fuel %.1f heat %.1f\n",
+                            seed, c.leg, (c.x + 16.5f) / 32, (c.y + 13.5f) / 32, c.vx, c.vy, c.cause, c.fuel, c.heat);
         cave.tries++;
         cave.goals += flown.goal;
         crashes.push_back(flown.goal ? flown.crashes : 1 << 30);
