@@ -289,8 +289,10 @@ inline int pilot_keys(HumanPilot &pilot)
             begin_leg(pilot, ship);
         bool done = false;
         if (leg.kind == WAIT) {
-            // Rest until the tank shows full or the planned wait is over.
-            done = pilot.leg_steps >= leg.steps || (pilot.seen.back().fuel >= 99.5f && pilot.leg_steps > pilot.see_late_steps);
+            // Rest until the tank shows full and the engine cool, or the planned wait is over.
+            const PilotSight &hud = pilot.seen.back();
+            done = pilot.leg_steps >= leg.steps ||
+                   (hud.fuel >= 99.5f && hud.heat <= 10 && pilot.leg_steps > pilot.see_late_steps);
             if (!done) {
                 pilot.leg_steps++;
                 return 0;
