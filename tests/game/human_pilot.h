@@ -268,7 +268,10 @@ inline int wanted_keys(HumanPilot &pilot, const PilotBelief &belief)
     }
     // LAND: over the pad's middle, slow sideways, then sink onto it.
     keys = human_side_key(ship, approach_speed(dx, HUMAN_BRAKE_SIDE, 0.5f));
-    pilot.sinking = std::fabs(ship.vx) < 0.07f && std::fabs(dx) < 8.0f * (pilot.sinking ? 1.5f : 1);
+    // It starts down once over the pad's middle and slow sideways, and goes on down while both feet
+    // would still meet the pad.
+    pilot.sinking = pilot.sinking ? std::fabs(ship.vx) < 0.08f && std::fabs(dx) < 14
+                                  : std::fabs(ship.vx) < 0.06f && std::fabs(dx) < 10;
     float height = ty - (ship.y + 27);   // from the ship's feet down to the plate
     float sink = std::min(0.6f, std::max(TOUCHDOWN_SPEED, std::sqrt(2 * BRAKE_UP * std::max(height, 0.0f))));
     return keys | lift_key(ship, pilot.sinking ? -sink : 0.0f, keys != 0, hold);
