@@ -30,7 +30,8 @@ const int HUD_BAR_PIXELS = 640;                                    // heat and f
 
 // How the pilot chooses to fly within those limits: no faster than this, braking sideways this gently,
 // and no sideways speed-up once the heat bar shows this much.
-const float HUMAN_TOP_SPEED = 0.8f, HUMAN_BRAKE_SIDE = 0.002f, WARM_ENGINE = 70;
+const float HUMAN_TOP_SPEED = 0.8f, HUMAN_BRAKE_SIDE = 0.002f, WARM_ENGINE = 70, WARM_SINK_SPEED = 0.25f;
+const int LONGEST_REST_STEPS = 6000;   // a minute on a pad at most
 // A drift this much off the wanted one is let be: a person does not chase what it can hardly see.
 const float SIDE_DEAD_BAND = 0.03f;
 
@@ -253,8 +254,10 @@ inline int wanted_keys(HumanPilot &pilot, const PilotBelief &belief)
         keys = human_side_key(ship, want_vx);
         if (ship.heat > WARM_ENGINE && std::fabs(want_vx) > std::fabs(ship.vx) && (want_vx > 0) == (ship.vx >= 0))
             keys = 0;
-        float want_vy = approach_speed(dy + pilot.carry_y, dy + pilot.carry_y < 0 ? BRAKE_DOWN : BRAKE_UP,
-                                       std::min(leg.speed, HUMAN_TOP_SPEED));
+        // Down, with a warm engine, slowly: what is not braked later need not be cooled.
+        bool down = dy + pilot.carry_y < 0;
+        float top_vy = std::min(leg.speed, down && ship.heat > WARM_ENGINE ? WARM_SINK_SPEED : HUMAN_TOP_SPEED);
+        float want_vy = approach_speed(dy + pilot.carry_y, down ? BRAKE_DOWN : BRAKE_UP, top_vy);
         if (ship.landed) {
             keys = 0;   // resting on a pad: lift off straight up first
             want_vy = 0.3f;
@@ -294,7 +297,7 @@ inline int pilot_keys(HumanPilot &pilot)
         if (leg.kind == WAIT) {
             // Rest until the tank shows full and the engine cool, or the planned wait is over.
             const PilotSight &hud = pilot.seen.back();
-            done = pilot.leg_steps >= leg.steps ||
+            done = (pilot.leg_steps >= leg.steps && hud.heat <= 30) || pilot.leg_steps >= LONGEST_REST_STEPS ||
                    (hud.fuel >= 99.5f && hud.heat <= 10 && pilot.leg_steps > pilot.see_late_steps);
             if (!done) {
                 pilot.leg_steps++;
