@@ -76,7 +76,9 @@ struct HumanPilot {
     float target_x = 0, target_y = 0, carry_x = 0, carry_y = 0;
     int leg_steps = 0, settled = 0, tries_on_pad = 0;
     bool sinking = false, leg_started = false;
-    int crash_seen_at = -1;
+    int wreck_seen_at = -1;              // the step it first saw the wreck, while it sees one
+    bool hands_off = false;              // it sees a wreck: no keys of its own
+    bool press_any_key = false;          // the wreck has lain its second: a key brings the ship back
 };
 
 // A uniform draw in [0, 1) from the pilot's own xorshift generator.
@@ -110,7 +112,6 @@ inline void start_pilot(HumanPilot &pilot, const std::vector<Leg> &legs, uint32_
     pilot.gravity_factor = MODEL_FACTOR_MIN + (MODEL_FACTOR_MAX - MODEL_FACTOR_MIN) * pilot_draw(pilot.random_state);
     pilot.thrust_factor = MODEL_FACTOR_MIN + (MODEL_FACTOR_MAX - MODEL_FACTOR_MIN) * pilot_draw(pilot.random_state);
     pilot.legs = &legs;
-    pilot.seen.push_back(look_at_game());
 }
 
 // The pilot's own sense of one step of its keys: the game's rules with its rough numbers.
@@ -265,7 +266,7 @@ inline int wanted_keys(HumanPilot &pilot, const PilotBelief &belief)
         // The side thrusters lift too: when the ship must stop rising, the sideways push waits.
         if (ship.vy > 0 && ship.vy * ship.vy / (2 * (PILOT_GRAVITY - SIDE_LIFT_RATE)) > dy + 4 && (std::fabs(dx) < 2 || dy < 96))
             keys = 0;
-        if (ship.heat > heat_limit - 12)
+        if (ship.heat > 100 - 12)
             keys = 0;
         return keys | lift_key(ship, want_vy, keys != 0, hold);
     }
@@ -284,9 +285,28 @@ inline int wanted_keys(HumanPilot &pilot, const PilotBelief &belief)
 // route: legs reached, pads rested on, waits done, a wreck seen.
 inline int pilot_keys(HumanPilot &pilot)
 {
-    const PilotSight &late = pilot.seen[(size_t)std::max((int)pilot.pressed.size() - pilot.see_late_steps, pilot.since_respawn)];
+    const int now = (int)pilot.pressed.size();
+    const int late_index = std::max(now - pilot.see_late_steps, pilot.since_respawn);
+    const PilotSight &late = pilot.seen[(size_t)late_index];
     drift_aim(pilot);
-    if (late.wrecked || pilot.leg >= pilot.legs->size())
+    if (late.wrecked) {
+        // A crash: hands off until a key may bring the ship back, a second after the wreck is seen.
+        if (pilot.wreck_seen_at < 0)
+            pilot.wreck_seen_at = now;
+        pilot.hands_off = true;
+        pilot.press_any_key = now - pilot.wreck_seen_at > 100;
+        return 0;
+    }
+    if (pilot.wreck_seen_at >= 0) {
+        // The ship is back where the game put it: fly on from the route's leg after that pad.
+        pilot.wreck_seen_at = -1;
+        pilot.press_any_key = false;
+        pilot.since_respawn = late_index;
+        pilot.leg = leg_after_respawn(*pilot.legs, (float)late.x, (float)late.y);
+        pilot.leg_started = false;
+    }
+    pilot.hands_off = false;
+    if (pilot.leg >= pilot.legs->size())
         return 0;
     PilotBelief ship = believe_ship(pilot);
     for (int guard = 0; guard < 4 && pilot.leg < pilot.legs->size(); guard++) {
@@ -296,7 +316,7 @@ inline int pilot_keys(HumanPilot &pilot)
         bool done = false;
         if (leg.kind == WAIT) {
             // Rest until the tank shows full and the engine cool, or the planned wait is over.
-            const PilotSight &hud = pilot.seen.back();
+            const PilotSight &hud = late;
             done = (pilot.leg_steps >= leg.steps && hud.heat <= 30) || pilot.leg_steps >= LONGEST_REST_STEPS ||
                    (hud.fuel >= 99.5f && hud.heat <= 10 && pilot.leg_steps > pilot.see_late_steps);
             if (!done) {
@@ -331,6 +351,10 @@ inline int pilot_keys(HumanPilot &pilot)
 // The keys actually down in the next step: a new choice only when the last one has been held its time.
 inline int press_keys(HumanPilot &pilot, int wanted)
 {
+    if (pilot.hands_off) {
+        pilot.held = pilot.hold_left = 0;
+        return 0;
+    }
     if (pilot.hold_left > 0) {
         pilot.hold_left--;
         return pilot.held;
@@ -352,14 +376,16 @@ struct PilotTry {
     int crashes = 0;
     int steps = 0;
     std::vector<SegmentCount> segments;
-    std::vector<unsigned char> keys;   // the keys of every step, for the limits' checks
+    std::vector<unsigned char> keys;       // the keys of every step, for the limits' checks
+    std::vector<unsigned char> hands_on;   // 1 where the keys were the pilot's choice, 0 while it saw a wreck
     struct CrashPlace { float x, y, vx, vy, fuel, heat; int leg, cause; };
     std::vector<CrashPlace> crash_places;
 };
 
-// A hook run before each look at the game, so a test can disturb what the pilot must not read.
-inline void (*before_look)() = nullptr;
-inline void (*after_look)() = nullptr;
+// Run around each look at the game and choice of keys, so a test can disturb what the pilot must not
+// read and put it back before the step.
+inline void (*disturb_game)() = nullptr;
+inline void (*restore_game)() = nullptr;
 
 inline int segment_of_leg(const std::vector<Leg> &legs, size_t leg)
 {
@@ -387,23 +413,22 @@ inline PilotTry fly_try(const CaveRoute &route, uint32_t seed, HumanPilot *kept 
     int segment = -1;   // the segment being attempted
     int next_segment = 0;   // the segment whose attempt begins once the pilot flies its first leg
     while (result.steps < step_limit && ship_state != level_complete) {
-        int keys = 0;
-        if (ship_state == destroyed) {
-            // A crash: the attempt failed; a key brings the ship back once the wreck has been seen a second.
-            if (segment >= 0)
-                segment = -1;
-            if (pilot.crash_seen_at < 0)
-                pilot.crash_seen_at = result.steps;
-            if (result.steps - pilot.crash_seen_at > 100 + pilot.see_late_steps && !keypressed())
-                simulate_keypress(KEY_SPACE << 8);
-        } else {
+        // The pilot looks and chooses; the measure alone reads the game's own state.
+        if (disturb_game)
+            disturb_game();
+        pilot.seen.push_back(look_at_game());
+        int keys = press_keys(pilot, pilot_keys(pilot));
+        if (restore_game)
+            restore_game();
+        if (pilot.press_any_key && ship_state == destroyed && !keypressed())
+            simulate_keypress(KEY_SPACE << 8);
+        if (ship_state == flying) {
             int segment_now = segment_of_leg(route.legs, pilot.leg);
-            if (segment < 0 && segment_now == next_segment && next_segment < (int)result.segments.size()) {
+            if (segment < 0 && !pilot.hands_off && segment_now == next_segment && next_segment < (int)result.segments.size()) {
                 segment = next_segment;
                 next_segment = -1;
                 result.segments[(size_t)segment].attempts++;
             }
-            keys = press_keys(pilot, pilot_keys(pilot));
         }
         bool was_destroyed = ship_state == destroyed;
         frame_delta = 1.0f;
@@ -413,25 +438,16 @@ inline PilotTry fly_try(const CaveRoute &route, uint32_t seed, HumanPilot *kept 
         tick_count = tick_count + 10;
         result.steps++;
         result.keys.push_back((unsigned char)keys);
+        result.hands_on.push_back(!pilot.hands_off);
         pilot.pressed.push_back((unsigned char)keys);
-        if (before_look)
-            before_look();
-        pilot.seen.push_back(look_at_game());
-        if (after_look)
-            after_look();
         if (!was_destroyed && ship_state == destroyed) {
             result.crashes++;
             result.crash_places.push_back({ship_x, ship_y, ship_vx, ship_vy, fuel, heat, (int)pilot.leg, destruction_cause});
+            segment = -1;   // the attempt failed
         } else if (was_destroyed && ship_state == flying) {
-            // Back at the start or the last pad: the pilot sees where and flies on from there.
+            // Back at the start or a pad: the next attempt is of the segment that starts there.
             clear_keybuf();
-            pilot.crash_seen_at = -1;
-            pilot.since_respawn = result.steps;
-            pilot.held = 0;
-            pilot.hold_left = 0;
-            pilot.leg = leg_after_respawn(route.legs, ship_x, ship_y);
-            next_segment = segment_of_leg(route.legs, pilot.leg);
-            pilot.leg_started = false;
+            next_segment = segment_of_leg(route.legs, leg_after_respawn(route.legs, ship_x, ship_y));
         }
         // A segment is won when the ship rests on the pad its route lands on next, the goal included.
         if (segment >= 0 && landed && ship_state != destroyed) {
