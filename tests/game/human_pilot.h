@@ -59,7 +59,8 @@ struct PilotBelief {
 };
 
 struct HumanPilot {
-    // Drawn per try, unknown to the flying code except through their effect.
+    // Drawn per try. The factors are the pilot's error about the game's pull and push: it flies by the
+    // game's numbers times these and never learns the true ones.
     int see_late_steps;
     float gravity_factor, thrust_factor;
     uint32_t random_state;
@@ -74,7 +75,7 @@ struct HumanPilot {
     const std::vector<Leg> *legs = nullptr;
     size_t leg = 0;
     float target_x = 0, target_y = 0, carry_x = 0, carry_y = 0;
-    int leg_steps = 0, settled = 0, tries_on_pad = 0;
+    int leg_steps = 0, settled = 0;
     bool sinking = false, leg_started = false;
     int wreck_seen_at = -1;              // the step it first saw the wreck, while it sees one
     bool hands_off = false;              // it sees a wreck: no keys of its own
