@@ -100,6 +100,28 @@ static void restore_hidden_values()
     ship_vx = saved_vx, ship_vy = saved_vy, accel_x = saved_accel_x, accel_y = saved_accel_y;
     heat = saved_heat, fuel = saved_fuel;
 }
+// Once the pilot has looked, the game may hold anything: its choice reads only what it saw.
+static void scramble_game()
+{
+    ship_x = 4000 * pilot_draw(disturbance), ship_y = 4000 * pilot_draw(disturbance);
+    ship_vx = 3 * pilot_draw(disturbance) - 1.5f, ship_vy = 3 * pilot_draw(disturbance) - 1.5f;
+    accel_x = pilot_draw(disturbance) - 0.5f, accel_y = pilot_draw(disturbance) - 0.5f;
+    heat = 100 * pilot_draw(disturbance), fuel = 100 * pilot_draw(disturbance);
+    landed = pilot_draw(disturbance) < 0.5f ? -1 : 0;
+}
+static float saved_ship_x, saved_ship_y;
+static int saved_landed;
+static void disturb_hidden_values_and_place()
+{
+    disturb_hidden_values();
+    saved_ship_x = ship_x, saved_ship_y = ship_y, saved_landed = landed;
+}
+static void restore_everything()
+{
+    restore_hidden_values();
+    ship_x = saved_ship_x, ship_y = saved_ship_y, landed = saved_landed;
+}
+
 // The control: a value the pilot does read (where the ship is drawn), moved by a few pixels.
 static float saved_x;
 static void disturb_position() { saved_x = ship_x, ship_x += 3; }
@@ -177,10 +199,23 @@ static const LimitCase limit_cases[] = {
          EXPECT_GT(std::fabs(ship.vy - 20 * (0.125f / 30 - 0.0015f)), 0.005f) << "not the game's own numbers";
      }},
     {"reads speeds from seen positions, heat and fuel from the HUD's bars: the game's values never", [] {
+         // The look itself: heat and fuel within one pixel of their bars look the same, a pixel apart not.
+         heat = 50.01f, fuel = 30.01f;
+         PilotSight sight = look_at_game();
+         heat = 50.14f, fuel = 30.14f;
+         EXPECT_EQ(look_at_game().heat, sight.heat);
+         EXPECT_EQ(look_at_game().fuel, sight.fuel);
+         heat = 50.17f, fuel = 30.17f;
+         EXPECT_NE(look_at_game().heat, sight.heat);
+         EXPECT_NE(look_at_game().fuel, sight.fuel);
+         // Whole flights: speeds, push and the heat and fuel within their bars' pixel disturbed before
+         // every look, and everything scrambled between the look and the choice: the same keys.
          for (int cave : {1, 4, 7}) {
              PilotTry plain = fly_try(routes[cave], 2, nullptr, 12000);
-             disturb_game = disturb_hidden_values, restore_game = restore_hidden_values;
+             disturb_game = disturb_hidden_values_and_place, disturb_after_look = scramble_game;
+             restore_game = restore_everything;
              PilotTry disturbed = fly_try(routes[cave], 2, nullptr, 12000);
+             disturb_after_look = nullptr;
              disturb_game = disturb_position, restore_game = restore_position;
              PilotTry moved = fly_try(routes[cave], 2, nullptr, 12000);
              disturb_game = restore_game = nullptr;

@@ -385,7 +385,8 @@ struct PilotTry {
 
 // Run around each look at the game and choice of keys, so a test can disturb what the pilot must not
 // read and put it back before the step.
-inline void (*disturb_game)() = nullptr;
+inline void (*disturb_game)() = nullptr;        // before the look
+inline void (*disturb_after_look)() = nullptr;  // between the look and the choice, which reads nothing of the game
 inline void (*restore_game)() = nullptr;
 
 inline int segment_of_leg(const std::vector<Leg> &legs, size_t leg)
@@ -418,6 +419,8 @@ inline PilotTry fly_try(const CaveRoute &route, uint32_t seed, HumanPilot *kept 
         if (disturb_game)
             disturb_game();
         pilot.seen.push_back(look_at_game());
+        if (disturb_after_look)
+            disturb_after_look();
         int keys = press_keys(pilot, pilot_keys(pilot));
         if (restore_game)
             restore_game();
