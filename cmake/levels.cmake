@@ -20,3 +20,12 @@ foreach(source ${LEVEL_SOURCES})
   list(APPEND PAR_FILES ${GAME_DIR}/${stem}.par)
 endforeach()
 add_custom_target(game_levels ALL DEPENDS ${LEVEL_FILES})
+
+# The honest measure of the caves: a pilot of a person's limits flies each cave, one try per seed.
+#   build/tools/cave_pilot --seeds 1-20 [--cave N]
+add_executable(cave_pilot tools/cave_pilot.cpp)
+target_include_directories(cave_pilot PRIVATE tests)
+target_link_libraries(cave_pilot PRIVATE vorlake_core)
+target_compile_definitions(cave_pilot PRIVATE GAME_DIR="${GAME_DIR}")
+set_target_properties(cave_pilot PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tools)
+add_dependencies(cave_pilot game_data game_levels)

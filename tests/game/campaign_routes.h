@@ -4,8 +4,8 @@
 
 #include <vector>
 
+#include "fx/particles.h"
 #include "game/flow.h"
-#include "game/play_fixture.h"
 #include "game/route_pilot.h"
 #include "shell/clock.h"
 
@@ -41,7 +41,7 @@ inline const CaveRoute routes[] = {
          fly(5, 24.5f, 0.4f, 4), fly(5, 34, 0.6f, 6), fly(20.5f, 34, 0.8f, 8), land(20.5f, 36)}},
     {8, FIRST_LANDING, {fly(10, 4.5f, 0.6f, 8), fly(15, 5, 0.8f, 6), fly(15, 21.5f, 0.8f, 6), fly(20, 22, 0.5f, 6),
          land(20, 24), wait(500), fly(15, 22, 0.5f, 4), fly(15, 44, 0.6f, 6), fly(18, 46, 0.6f, 6), land(18, 49),
-         wait(1000), fly(21, 46, 0.6f, 4), fly(21, 71, 0.6f, 6), fly(26, 72, 0.6f, 6), land(26, 75), wait(1000), fly(14, 71, 0.8f, 6), fly(14, 84, 0.6f, 6),
+         wait(1000), fly(21, 46, 0.6f, 4), fly(21, 71, 0.6f, 6), land(21, 75), wait(1000), fly(14, 71, 0.8f, 6), fly(14, 84, 0.6f, 6),
          fly(18.5f, 84, 0.6f, 6), land(18.5f, 86)}},
     {9, FIRST_LANDING, {fly(16, 28, 0.6f, 4), fly(16, 11, 0.7f, 8), fly(24, 6, 0.6f, 6), land(24, 8), wait(1000),
          fly(27, 6.5f, 0.5f, 6), fly(40, 7.5f, 0.8f, 8), fly(44, 7.5f, 0.6f, 8), fly(47, 8, 0.5f, 4),
@@ -56,14 +56,16 @@ inline const CaveRoute routes[] = {
          fly(33.5f, 33.5f, 0.6f, 6), land(33.5f, 35)}},
     {11, FIRST_LANDING, {fly(8, 17, 0.6f, 8), fly(14, 15.5f, 0.8f, 8), fly(20, 13.5f, 1.0f, 12), fly(31, 13.5f, 1.0f, 12), fly(37, 15.5f, 0.6f, 6),
          land(37, 18), wait(1700), fly(43, 14, 0.6f, 8), fly(43, 8.5f, 0.6f, 8), fly(55, 7.5f, 1.0f, 12),
-         fly(63, 8.5f, 1.0f, 12), fly(70, 9, 1.0f, 12), fly(78, 9, 0.8f, 12), fly(83, 10.5f, 0.6f, 6), land(83, 13),
-         wait(10), fly(86, 10.5f, 0.6f, 8), fly(88, 21, 0.6f, 6), fly(118.5f, 21, 1.0f, 12), land(118.5f, 24)}},
+         fly(63, 8.5f, 0.6f, 6), land(63, 11), wait(800), fly(70, 9, 1.0f, 12), fly(78, 9, 0.8f, 12), fly(83, 10.5f, 0.6f, 6), land(83, 13),
+         wait(10), fly(86, 10.5f, 0.6f, 8), fly(88, 21, 0.6f, 6), land(88, 25), wait(600), fly(91, 21.5f, 0.6f, 6), fly(107, 21.5f, 1.0f, 8), land(107, 24), wait(800),
+         fly(118.5f, 21.5f, 0.8f, 8), land(118.5f, 24)}},
     {12, 13, {fly(10, 5, 0.6f, 8), fly(20, 4.5f, 1.0f, 12), fly(28.5f, 4.5f, 1.0f, 12), fly(37, 6, 0.6f, 6),
          land(37, 8), wait(700), fly(46.5f, 6.3f, 1.0f, 10), fly(55, 5.5f, 1.0f, 12), fly(63, 12, 0.6f, 6), land(63, 15),
          wait(1000), fly(65, 12, 0.5f, 4), fly(67, 12, 0.5f, 4), fly(67, 36, 0.8f, 6), fly(71, 40, 0.6f, 6), land(71, 43),
          wait(400), fly(52, 38, 0.8f, 6), fly(46, 38, 0.6f, 6), land(46, 40), wait(600), fly(40.5f, 38.8f, 0.6f, 4),
          fly(35, 38, 0.6f, 6), fly(30.5f, 37, 0.6f, 4), fly(22, 38, 0.8f, 8), fly(9, 45, 0.6f, 6), land(9, 49),
-         wait(1600), fly(15, 45, 0.6f, 4), fly(15, 66, 0.8f, 6), fly(25, 68, 1.0f, 8), land(25, 73), wait(800),
+         wait(1600), fly(15, 45, 0.6f, 4), fly(15, 66, 0.8f, 6), land(15, 73), wait(600), fly(20, 69, 0.8f, 8),
+         fly(25, 69, 0.6f, 6), land(25, 73), wait(800),
          fly(63, 69, 1.0f, 8), land(63, 73), wait(400), fly(58, 69, 0.6f, 4), fly(58, 50, 1.2f, 6),
          fly(48.5f, 50, 0.6f, 6), land(48.5f, 53)}},
 };
@@ -74,7 +76,10 @@ inline void start_cave(int level)
 {
     current_level = level;
     start_level();
-    reset_particles();
+    if (!ship_particles)   // the exhaust needs a pool, as at the game's start-up
+        ship_particles = new_particle_source(15, 250, 8, 1000);
+    for (int i = 0; i < ship_particles->columns * ship_particles->rows; i++)
+        ship_particles->particles[i] = Particle{};
     crash_count = 0;
     tick_count = 0;
 }
