@@ -110,19 +110,24 @@ static std::string settings_path;
 // False when the file exists but could not be read: it is then never saved over.
 static bool settings_writable = true;
 
-// The settings as the file holds them, kept beside the library's copy so that the whole text is written out
-// in one pass and the game's own keys are found at once: the library finds a key by walking all of them,
-// which made a save of many keys quadratic and every read as slow as the file is long. Sections and keys
-// match without regard to case, as the library matches them; the first of a repeated key is the one both
-// read.
-struct SettingsSection {
-    std::string name;   // without brackets; empty for the keys before any section
-    std::vector<std::pair<std::string, std::string>> entries;
+// The settings as the file holds them, line by line, kept beside the library's copy so that the whole text
+// is written out in one pass and the game's own keys are found at once: the library finds a key by walking
+// all of them, which made a save of many keys quadratic and every read as slow as the file is long. Comments
+// and blank lines stay where they stood, as the library's own writer keeps them. Sections and keys match
+// without regard to case, as the library matches them; the first of a repeated key is the one both read.
+enum LineKind : unsigned char { TEXT_LINE, SECTION_LINE, KEY_LINE };
+enum : size_t { NO_LINE = (size_t)-1 };
+struct SettingsLine {
+    LineKind kind;
+    std::string name;    // the section's name without brackets, or the key's
+    std::string value;   // the key's value; a comment or blank line as it stood
+    size_t next;         // the line after it in the file: lines added later sit in the middle
 };
-static std::vector<SettingsSection> settings_sections;
-static std::unordered_map<std::string, size_t> section_index;   // by lower-case name
-// By lower-case section name, a newline and lower-case key name: the section and the place in it.
-static std::unordered_map<std::string, std::pair<size_t, size_t>> entry_index;
+static std::vector<SettingsLine> settings_lines;
+static size_t first_line = NO_LINE, last_line = NO_LINE;
+static std::unordered_map<std::string, size_t> section_index;   // by lower-case name: its first heading
+// By lower-case section name, a newline and lower-case key name: the key's line.
+static std::unordered_map<std::string, size_t> entry_index;
 
 static void append_lower_case(std::string &to, const std::string &text)
 {
@@ -140,28 +145,56 @@ static std::string entry_key(const std::string &section, const std::string &name
     return key;
 }
 
-static size_t settings_section(const std::string &name)
+static std::string lower_case(const std::string &text)
 {
-    if (settings_sections.empty() && !name.empty())
-        settings_section("");   // the nameless section's keys come first in the file, before any heading
-    std::string key;
-    append_lower_case(key, name);
-    auto [place, added] = section_index.try_emplace(std::move(key), settings_sections.size());
-    if (added)
-        settings_sections.push_back(SettingsSection{name, {}});
-    return place->second;
+    std::string lower;
+    append_lower_case(lower, text);
+    return lower;
 }
 
-// Adds the key, or with replace changes a key already there.
-static void put_setting(size_t section, const std::string &name, const std::string &value, bool replace)
+// A new line after `after` (NO_LINE: at the top of the file); returns its place.
+static size_t insert_line(size_t after, LineKind kind, std::string name, std::string value)
 {
-    std::vector<std::pair<std::string, std::string>> &entries = settings_sections[section].entries;
-    auto [place, added] = entry_index.try_emplace(entry_key(settings_sections[section].name, name),
-                                                  section, entries.size());
-    if (added)
-        entries.emplace_back(name, value);
-    else if (replace)
-        settings_sections[place->second.first].entries[place->second.second].second = value;
+    const size_t line = settings_lines.size();
+    const size_t next = after == NO_LINE ? first_line : settings_lines[after].next;
+    settings_lines.push_back(SettingsLine{kind, std::move(name), std::move(value), next});
+    if (after == NO_LINE)
+        first_line = line;
+    else
+        settings_lines[after].next = line;
+    if (next == NO_LINE)
+        last_line = line;
+    return line;
+}
+
+static bool is_empty_line(size_t line)
+{
+    return settings_lines[line].kind == TEXT_LINE && settings_lines[line].value.empty();
+}
+
+// Where the library's writer puts a key new to its section: a new section goes at the end of the file, after
+// a blank line unless one is there; a key goes after its section's last line before the first empty line.
+// (The library walks on over later headings when no empty line comes first, and so files the key in another
+// section; here a heading ends the section too.) Keys outside any section go to the top, as there.
+static size_t place_for_new_key(const std::string &section)
+{
+    if (section.empty())
+        return NO_LINE;
+    auto found = section_index.find(lower_case(section));
+    size_t line;
+    if (found != section_index.end()) {
+        line = found->second;
+    } else {
+        if (last_line != NO_LINE && !settings_lines[last_line].value.empty() &&
+            settings_lines[last_line].kind != SECTION_LINE)
+            insert_line(last_line, TEXT_LINE, "", "");
+        line = insert_line(last_line, SECTION_LINE, section, "");
+        section_index.emplace(lower_case(section), line);
+    }
+    for (size_t next; (next = settings_lines[line].next) != NO_LINE &&
+                      settings_lines[next].kind != SECTION_LINE && !is_empty_line(next);)
+        line = next;
+    return line;
 }
 
 const char *setting_text(const char *section, const char *name)
@@ -169,7 +202,7 @@ const char *setting_text(const char *section, const char *name)
     auto found = entry_index.find(entry_key(section ? section : "", name));
     if (found == entry_index.end())
         return nullptr;
-    return settings_sections[found->second.first].entries[found->second.second].second.c_str();
+    return settings_lines[found->second].value.c_str();
 }
 
 // As the library's get_config_int reads a number: any base C knows, the default when empty or missing.
@@ -188,34 +221,43 @@ static std::string trimmed(const char *from, const char *to)
     return std::string(from, to);
 }
 
-// Comments and blank lines go; a line without "=" is a key with an empty value.
+// A comment or blank line is kept as it stands (without the line end's carriage returns); a line without
+// "=" is a key with an empty value.
 void use_settings_text(const char *text, long size)
 {
-    settings_sections.clear();
+    settings_lines.clear();
     section_index.clear();
     entry_index.clear();
+    first_line = last_line = NO_LINE;
+    settings_lines.reserve(size / 16);
     entry_index.reserve(size / 16);
-    size_t section = settings_section("");
+    std::string section;   // the keys before any heading have none
     const char *end = text + size;
     for (const char *line = text; line < end;) {
         const char *line_end = (const char *)memchr(line, '\n', end - line);
         if (!line_end)
             line_end = end;
-        std::string content = trimmed(line, line_end);
+        const char *kept_end = line_end;
+        while (kept_end > line && kept_end[-1] == '\r')
+            kept_end--;
+        std::string content = trimmed(line, kept_end);
+        const char *from = line;
         line = line_end + 1;
-        if (content.empty() || content[0] == '#')
-            continue;
-        if (content[0] == '[') {
+        if (content.empty() || content[0] == '#') {
+            insert_line(last_line, TEXT_LINE, "", std::string(from, kept_end));
+        } else if (content[0] == '[') {
             size_t close = content.find(']');
-            section = settings_section(content.substr(1, close == std::string::npos ? std::string::npos : close - 1));
-            continue;
+            section = content.substr(1, close == std::string::npos ? std::string::npos : close - 1);
+            section_index.try_emplace(lower_case(section), insert_line(last_line, SECTION_LINE, section, ""));
+        } else {
+            size_t equals = content.find('=');
+            std::string name = equals == std::string::npos ? content : trimmed(content.data(), content.data() + equals);
+            std::string value = equals == std::string::npos
+                                    ? std::string()
+                                    : trimmed(content.data() + equals + 1, content.data() + content.size());
+            std::string key = entry_key(section, name);
+            entry_index.try_emplace(std::move(key), insert_line(last_line, KEY_LINE, std::move(name), std::move(value)));
         }
-        size_t equals = content.find('=');
-        if (equals == std::string::npos)
-            put_setting(section, content, "", false);
-        else
-            put_setting(section, trimmed(content.data(), content.data() + equals),
-                        trimmed(content.data() + equals + 1, content.data() + content.size()), false);
     }
     // The library reads the same settings, from the same text as it is written out.
     const std::string text_out = settings_text();
@@ -225,7 +267,11 @@ void use_settings_text(const char *text, long size)
 void store_setting(const char *section, const char *name, int value)
 {
     set_config_int(section, name, value);
-    put_setting(settings_section(section ? section : ""), name, std::to_string(value), true);
+    const std::string section_name = section ? section : "";
+    auto [place, added] = entry_index.try_emplace(entry_key(section_name, name), NO_LINE);
+    if (added)
+        place->second = insert_line(place_for_new_key(section_name), KEY_LINE, name, "");
+    settings_lines[place->second].value = std::to_string(value);
 }
 
 // Bytes a settings file never holds: the library's reader loops for ever on some broken UTF-8 sequences, and
@@ -335,24 +381,24 @@ void open_settings(const char *path)
     use_settings_text(text.data(), (long)text.size());
 }
 
-// Every section (the nameless one first), each key once, as "key = value" lines.
+// Every line in its order: headings as "[name]", keys as "key = value", comments and blank lines as they stood.
 std::string settings_text()
 {
     std::string text;
-    for (const SettingsSection &section : settings_sections) {
-        if (!section.name.empty()) {
-            if (!text.empty())
-                text += '\n';
+    for (size_t at = first_line; at != NO_LINE; at = settings_lines[at].next) {
+        const SettingsLine &line = settings_lines[at];
+        if (line.kind == SECTION_LINE) {
             text += '[';
-            text += section.name;
-            text += "]\n";
-        }
-        for (const auto &[name, value] : section.entries) {
-            text += name;
+            text += line.name;
+            text += ']';
+        } else if (line.kind == KEY_LINE) {
+            text += line.name;
             text += " = ";
-            text += value;
-            text += '\n';
+            text += line.value;
+        } else {
+            text += line.value;
         }
+        text += '\n';
     }
     return text;
 }

@@ -19,7 +19,8 @@ extern int saved_level, saved_crash_count, saved_difficulty, can_resume;
 // and the defaults are used. A file there that cannot be read is told of once and never saved over. A
 // leading byte-order mark is skipped; new files a killed save left behind are removed.
 void open_settings(const char *path);
-// Takes TEXT as the settings held in memory, both the library's and the copy they are written out from.
+// Takes TEXT as the settings held in memory, both the library's and the copy they are written out from,
+// comments and blank lines included: a save keeps them where they stood, as the library's own writer does.
 void use_settings_text(const char *text, long size);
 // Every setting the game changes goes through here (not the library's set_config_* alone), so that it is
 // written out with the rest.
