@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <unordered_map>
@@ -16,6 +15,7 @@
 
 #include "game/records.h"
 #include "shell/clock.h"
+#include "shell/files.h"
 #include "shell/joystick.h"
 #include "shell/program.h"
 
@@ -51,6 +51,8 @@ static int read_flag(const char *section, const char *name, int default_value)
 enum { MAX_STORED_COUNT = 1000000000 };
 
 enum { MAX_KEPT_COPIES = 999 };
+// Far beyond any settings the game writes: a longer "file" (a device that never ends) is no settings file.
+enum { SETTINGS_FILE_MAX = 16 << 20 };
 // A save's new file is named PATH.saving-XXXXXX until it is renamed over PATH.
 static const char SAVING_SUFFIX[] = ".saving-";
 
@@ -306,20 +308,6 @@ bool settings_text_is_sound(const char *chars, long size)
     return true;
 }
 
-static bool read_whole_file(const char *path, std::string &contents)
-{
-    FILE *file = fopen(path, "rb");
-    if (!file)
-        return false;
-    char block[65536];
-    size_t got;
-    while ((got = fread(block, 1, sizeof block, file)) > 0)
-        contents.append(block, got);
-    bool whole = !ferror(file);
-    fclose(file);
-    return whole;
-}
-
 // Moves a damaged file aside under the first free name of PATH.damaged, PATH.damaged.2, ...: an earlier
 // kept copy stays. Empty when it could not be kept.
 static std::string keep_damaged(const char *path)
@@ -334,42 +322,23 @@ static std::string keep_damaged(const char *path)
     return "";
 }
 
-// A save cut short (the program killed between writing and renaming) leaves its new file behind.
-static void remove_unfinished_saves(const std::string &path)
-{
-    size_t slash = path.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
-    const std::string prefix = (slash == std::string::npos ? path : path.substr(slash + 1)) + SAVING_SUFFIX;
-    DIR *listing = opendir(folder.c_str());
-    if (!listing)
-        return;
-    while (struct dirent *entry = readdir(listing)) {
-        const std::string name = entry->d_name;
-        if (name.size() == prefix.size() + 6 && name.compare(0, prefix.size(), prefix) == 0)
-            unlink((folder + "/" + name).c_str());
-    }
-    closedir(listing);
-}
-
 void open_settings(const char *path)
 {
     settings_path = path;
     settings_writable = true;
     remove_unfinished_saves(settings_path);
     std::string text;
-    errno = 0;
-    if (!read_whole_file(path, text)) {
-        text.clear();
-        if (errno != ENOENT) {   // there, but not for this account (or not a file): left as it is
-            settings_writable = false;
-            allegro_message("%s cannot be read; the game starts with its default settings and leaves the file "
-                            "as it is.", path);
-        }
+    const GameFileStatus status = read_game_file(path, SETTINGS_FILE_MAX, text);
+    if (status == GAME_FILE_UNREADABLE) {   // there, but not for this account: left as it is
+        settings_writable = false;
+        allegro_message("%s cannot be read; the game starts with its default settings and leaves the file "
+                        "as it is.", path);
     }
     // Some editors begin a UTF-8 file with a byte-order mark.
     if (text.compare(0, 3, "\xEF\xBB\xBF") == 0)
         text.erase(0, 3);
-    if (!settings_text_is_sound(text.data(), (long)text.size())) {
+    // A pipe, a device, a folder or a file too long to be settings is set aside like a damaged file.
+    if (status == GAME_FILE_REFUSED || !settings_text_is_sound(text.data(), (long)text.size())) {
         text.clear();
         const std::string kept = keep_damaged(path);
         if (!kept.empty())
@@ -425,8 +394,10 @@ bool write_file_atomically(const std::string &path, const std::string &contents)
     int file = mkstemp(&temporary[0]);
     if (file < 0)
         return false;
+    // The file named is replaced, a link there too (never the file it points to): only a regular file's own
+    // mode is kept, so a link's target never lends its mode to the new file.
     struct stat old_file;
-    mode_t mode = stat(path.c_str(), &old_file) == 0 ? (old_file.st_mode & 0777) : 0644;
+    mode_t mode = lstat(path.c_str(), &old_file) == 0 && S_ISREG(old_file.st_mode) ? (old_file.st_mode & 0777) : 0644;
     bool saved = fchmod(file, mode) == 0 && write_all(file, contents) && fsync(file) == 0;
     saved = close(file) == 0 && saved;
     if (saved && rename(temporary.c_str(), path.c_str()) == 0)
