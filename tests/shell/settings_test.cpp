@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "shell/clock.h"
@@ -311,4 +312,31 @@ TEST(Settings, ASaveKeepsCommentsAndBlankLinesAsTheLibraryWriterDoes)
 
     EXPECT_EQ(std::system(("rm -rf " + std::string(folder)).c_str()), 0);
     use_settings_text("");
+}
+
+// A write replaces the file the player named: a link there becomes a file of the game's usual mode, and
+// the file it pointed to (here of another mode) is left as it was. A regular file keeps its own mode.
+TEST(Settings, AWriteOverALinkReplacesTheLinkNotItsTarget)
+{
+    char folder[] = "/tmp/vorlake-settings-XXXXXX";
+    ASSERT_TRUE(mkdtemp(folder));
+    const std::string path = std::string(folder) + "/vorlake.ini", target = std::string(folder) + "/elsewhere";
+    write_file(target, "[etc]\nl = 9\n");
+    ASSERT_EQ(chmod(target.c_str(), 0700), 0);
+    ASSERT_EQ(symlink(target.c_str(), path.c_str()), 0);
+    ASSERT_TRUE(write_file_atomically(path, "[etc]\nl = 2\n"));
+    struct stat written, left;
+    ASSERT_EQ(lstat(path.c_str(), &written), 0);
+    ASSERT_EQ(stat(target.c_str(), &left), 0);
+    EXPECT_TRUE(S_ISREG(written.st_mode)) << "the link is replaced";
+    EXPECT_EQ(written.st_mode & 0777, 0644u);
+    EXPECT_EQ(left.st_mode & 0777, 0700u);
+    EXPECT_EQ(file_text(target), "[etc]\nl = 9\n");
+    EXPECT_EQ(file_text(path), "[etc]\nl = 2\n");
+
+    ASSERT_EQ(chmod(path.c_str(), 0600), 0);
+    ASSERT_TRUE(write_file_atomically(path, "[etc]\nl = 3\n"));
+    ASSERT_EQ(lstat(path.c_str(), &written), 0);
+    EXPECT_EQ(written.st_mode & 0777, 0600u) << "the player's own file keeps its mode";
+    EXPECT_EQ(std::system(("rm -rf " + std::string(folder)).c_str()), 0);
 }
