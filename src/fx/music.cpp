@@ -22,7 +22,7 @@ const float DUCK_RISE = 0.0125f;    // per 10 ms: back in 400 ms
 static bool have_midi_driver;   // false without a sound device or a patch set: every call stays silent
 
 const char PATCH_INDEX[] = "freepats.cfg";
-// Far beyond any score the game has (a few KB); the library reads a whole MIDI file into memory.
+// Far beyond any score or patch index the game has (a few KB); the library reads a whole MIDI file at once.
 enum { MUSIC_FILE_MAX = 1 << 20 };
 
 static const char *const piece_files[MUSIC_PIECE_COUNT] = {
@@ -50,7 +50,8 @@ static void lift_patch_index()
 
 void use_patch_index()
 {
-    have_patch_index = exists(PATCH_INDEX);
+    // The synthesizer reads the index itself: a pipe of that name would hold it for ever.
+    have_patch_index = check_game_file(PATCH_INDEX, MUSIC_FILE_MAX) == GAME_FILE_READ;
     snprintf(patch_override, sizeof patch_override, "[sound]\npatches = %s\n", PATCH_INDEX);
     point_at_patch_index();
 }

@@ -2,6 +2,7 @@
 // sweeping what killed writes left.
 #include "shell/files.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
