@@ -5,7 +5,7 @@
 option(VORLAKE_FUZZ "Build the libFuzzer programs (needs clang)" OFF)
 if(VORLAKE_FUZZ)
   target_compile_options(vorlake_core PRIVATE -fsanitize=fuzzer-no-link)
-  foreach(name level_reader settings_reader level_maker pcx_writer data_file replay_reader)
+  foreach(name level_reader settings_reader level_maker pcx_writer data_file replay_reader par_reader)
     add_executable(fuzz_${name} fuzz/${name}_fuzz.cpp)
     target_compile_options(fuzz_${name} PRIVATE -fsanitize=fuzzer)
     target_link_options(fuzz_${name} PRIVATE -fsanitize=fuzzer)

@@ -8,6 +8,7 @@
 #include "level/campaign.h"
 #include "level/level.h"
 #include "shell/clock.h"
+#include "shell/files.h"
 #include "shell/settings.h"
 
 MIDI *music_pieces[MUSIC_PIECE_COUNT];
@@ -21,6 +22,8 @@ const float DUCK_RISE = 0.0125f;    // per 10 ms: back in 400 ms
 static bool have_midi_driver;   // false without a sound device or a patch set: every call stays silent
 
 const char PATCH_INDEX[] = "freepats.cfg";
+// Far beyond any score or patch index the game has (a few KB); the library reads a whole MIDI file at once.
+enum { MUSIC_FILE_MAX = 1 << 20 };
 
 static const char *const piece_files[MUSIC_PIECE_COUNT] = {
     "music/title.mid", "music/calm.mid", "music/tense.mid", "music/deep.mid", "music/level_done.mid",
@@ -47,15 +50,18 @@ static void lift_patch_index()
 
 void use_patch_index()
 {
-    have_patch_index = exists(PATCH_INDEX);
+    // The synthesizer reads the index itself: a pipe of that name would hold it for ever.
+    have_patch_index = check_game_file(PATCH_INDEX, MUSIC_FILE_MAX) == GAME_FILE_READ;
     snprintf(patch_override, sizeof patch_override, "[sound]\npatches = %s\n", PATCH_INDEX);
     point_at_patch_index();
 }
 
 void load_music()
 {
+    // A piece that is no regular file of a score's size (a pipe would hold the start for ever) stays silent.
     for (int piece = 0; piece < MUSIC_PIECE_COUNT; piece++)
-        music_pieces[piece] = load_midi(piece_files[piece]);
+        music_pieces[piece] = check_game_file(piece_files[piece], MUSIC_FILE_MAX) == GAME_FILE_READ
+                                  ? load_midi(piece_files[piece]) : nullptr;
     have_midi_driver = midi_driver->id != MIDI_NONE;
     if (have_midi_driver) {
         // The synthesizer reads a piece's instruments from disk the first time it plays it; doing that

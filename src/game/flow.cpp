@@ -157,11 +157,28 @@ void update_respawn()
     ship_state = flying;
 }
 
+enum { KEY_BUFFER_SIZE = 64 };   // the library's; a buffer that never empties is not looked at for ever
+// F12 on the level-complete screen takes a picture of it (draw_scene does, while the key is held): its
+// presses are taken from the buffer here and never count as the key that goes on.
+static bool key_other_than_screenshot()
+{
+    for (int looked = 0; looked < KEY_BUFFER_SIZE && keypressed(); looked++) {
+        int scancode = 0;
+        const int character = ureadkey(&scancode);
+        if (scancode != KEY_F12) {
+            if (keyboard_driver)
+                simulate_ukeypress(character, scancode);   // left waiting, as a looked-at key is
+            return true;
+        }
+    }
+    return false;
+}
+
 // The stars stay, and so do heat_limit and fuel_capacity. The respawn point is the new level's
 // start until the ship first rests on a pad there.
 void update_level_advance()
 {
-    if (tick_count - level_done_at <= KEY_WAIT_MS || !(keypressed() || pad_button_pressed))
+    if (tick_count - level_done_at <= KEY_WAIT_MS || !(key_other_than_screenshot() || pad_button_pressed))
         return;
     if (practice_flight != NO_PRACTICE) {
         practice_flight = PRACTICE_OVER;

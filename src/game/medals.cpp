@@ -5,12 +5,16 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+
+#include "shell/files.h"
 
 ParTimes cave_pars[RECORD_LEVELS + 1];
 
 static const ParTimes NO_PAR = {NO_RECORD, NO_RECORD, NO_RECORD};
 // No par is longer than an hour (the level maker refuses more).
 static const long LONGEST_PAR_MS = 3600L * 1000;
+enum { PAR_FILE_MAX = 63 };   // "par" and three such numbers, with room to spare
 
 // A decimal number from 1 to LONGEST_PAR_MS after blanks; advances text past it.
 static bool read_par_value(const char *&text, int *ms)
@@ -52,18 +56,12 @@ void read_par_times()
     cave_pars[0] = NO_PAR;
     for (int level = 1; level <= RECORD_LEVELS; level++) {
         cave_pars[level] = NO_PAR;
-        char name[16], text[64];
+        char name[16];
         snprintf(name, sizeof name, "level%02d.par", level);
-        FILE *file = fopen(name, "rb");
-        if (!file)
-            continue;
-        size_t length = fread(text, 1, sizeof text - 1, file);
-        const bool whole = feof(file) && !ferror(file);
-        fclose(file);
-        text[length] = '\0';
+        std::string text;
         // A longer file, or one with a zero byte inside, is not one the level maker wrote.
-        if (whole && strlen(text) == length)
-            parse_par_times(text, &cave_pars[level]);
+        if (read_game_file(name, PAR_FILE_MAX, text) == GAME_FILE_READ && strlen(text.c_str()) == text.size())
+            parse_par_times(text.c_str(), &cave_pars[level]);
     }
 }
 

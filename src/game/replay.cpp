@@ -18,6 +18,7 @@
 #include "render/scene.h"
 #include "shell/clock.h"
 #include "shell/datafile.h"
+#include "shell/files.h"
 #include "shell/joystick.h"
 #include "shell/settings.h"
 
@@ -297,16 +298,13 @@ const char *read_run_file(const char *path, int level, unsigned checksum, unsign
                           int *count)
 {
     *count = 0;
-    FILE *file = fopen(path, "rb");
-    if (!file)
+    static std::string bytes;
+    const GameFileStatus status = read_game_file(path, RUN_FILE_MAX, bytes);
+    if (status == GAME_FILE_MISSING)
         return "there is none";
-    static unsigned char bytes[RUN_FILE_MAX + 1];
-    const size_t size = fread(bytes, 1, sizeof bytes, file);
-    const bool failed = ferror(file);
-    fclose(file);
-    if (failed || size > RUN_FILE_MAX)
+    if (status != GAME_FILE_READ)
         return "it is damaged";
-    return parse_run(bytes, size, level, checksum, steps, capacity, count);
+    return parse_run((const unsigned char *)bytes.data(), bytes.size(), level, checksum, steps, capacity, count);
 }
 
 // The kept run of a cave, checked against its level file now.

@@ -2,6 +2,7 @@
 #include "level/level.h"
 
 #include "shell/datafile.h"
+#include "shell/files.h"
 #include "shell/program.h"
 
 #include <cstdint>
@@ -224,6 +225,10 @@ static void read_block(PACKFILE *file, Layer *layer, const char *name)
 }
 
 static const char LEVEL_FILE_FORMAT[] = "level%02d.vk";
+// The longest level file: its fields and three blocks of the whole grid, packed at worst (every eight bytes
+// stored as they are take a ninth that says so) behind the packing's mark, with a little room to spare.
+enum { LEVEL_DATA_MAX = 2 + 2 + 1 + 4 + 1 + 3 * (8 + LEVEL_SIZE * LEVEL_SIZE),
+       LEVEL_FILE_MAX = LEVEL_DATA_MAX + LEVEL_DATA_MAX / 8 + 64 };
 
 // The number a level file name stands for, or 0 when the game would never read a file of that name
 // ("level7.vk", "level+3.vk", "level03.vk.old").
@@ -245,18 +250,13 @@ unsigned level_file_checksum(int number)
 {
     char name[32];
     snprintf(name, sizeof name, LEVEL_FILE_FORMAT, number);
-    FILE *file = fopen(name, "rb");
-    if (!file)
+    static std::string bytes;
+    if (read_game_file(name, LEVEL_FILE_MAX, bytes) != GAME_FILE_READ)
         return 0;
     unsigned hash = 2166136261u;
-    unsigned char block[4096];
-    size_t got;
-    while ((got = fread(block, 1, sizeof block, file)) > 0)
-        for (size_t i = 0; i < got; i++)
-            hash = (hash ^ block[i]) * 16777619u;
-    const bool whole = !ferror(file);
-    fclose(file);
-    return whole ? hash : 0;
+    for (unsigned char byte : bytes)
+        hash = (hash ^ byte) * 16777619u;
+    return hash;
 }
 
 int find_last_level()
@@ -287,7 +287,9 @@ void load_level(int number)
         level_file_state = last_level > 0 && number > last_level ? LEVEL_PAST_LAST : LEVEL_MISSING;
         return;
     }
-    PACKFILE *file = pack_fopen(level_file_name, "rp");
+    // The library would wait for ever on a pipe of that name: only a regular file of a level's size is opened.
+    PACKFILE *file = check_game_file(level_file_name, LEVEL_FILE_MAX) == GAME_FILE_READ
+                         ? pack_fopen(level_file_name, "rp") : nullptr;
     if (!file) {
         trace("couldn't open level file.\n");
         level_file_state = LEVEL_UNREADABLE;

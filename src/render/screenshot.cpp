@@ -3,6 +3,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <unistd.h>
 
 #include "shell/program.h"
 
@@ -22,6 +23,8 @@ void save_screenshot(const char *prefix)
     // Written under a name of its own and renamed only when whole: a full disk leaves no cut picture.
     char part[sizeof name + 8];
     snprintf(part, sizeof part, "%s.part", name);
+    // Whatever lies under that name (a killed write's file, a link, a pipe the open would wait on) goes first.
+    unlink(part);
     PALETTE palette;
     get_palette(palette);
     if (write_pcx(part, back_buffer, palette) != 0 || rename(part, name) != 0)

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <vector>
 
+#include "shell/files.h"
+
 DATAFILE *GameData = nullptr;
 
 const char *data_file_password()
@@ -22,6 +24,8 @@ static const int entry_kinds[DATA_ENTRY_COUNT] = {
     0, DAT_PALETTE, DAT_PALETTE, DAT_SAMPLE, DAT_SAMPLE};
 
 enum { MAX_NESTING = 4, MAX_UNPACKED_SIZE = 256 << 20 };
+// The packed file at its longest: every eight bytes stored as they are take a ninth that says so.
+enum { DATA_FILE_MAX = MAX_UNPACKED_SIZE + MAX_UNPACKED_SIZE / 8 + 64 };
 
 // A reader over one bounded piece of the stream; any read past its end marks it bad and reads zero.
 struct DataReader {
@@ -215,7 +219,10 @@ static std::vector<unsigned char> read_unpacked(const char *path)
 void load_game_data()
 {
     packfile_password(data_file_password());
-    std::vector<unsigned char> unpacked = read_unpacked("data.dat");
+    // Never a pipe or a device, on which the library's reader would wait or read for ever.
+    std::vector<unsigned char> unpacked;
+    if (check_game_file("data.dat", DATA_FILE_MAX) == GAME_FILE_READ)
+        unpacked = read_unpacked("data.dat");
     if (data_layout_fits(unpacked.data(), (long)unpacked.size()))
         GameData = load_datafile("data.dat");
     if (!GameData) {

@@ -10,11 +10,13 @@
 #include "shell/clock.h"
 #include "shell/datafile.h"
 #include "shell/display.h"
+#include "shell/files.h"
 #include "shell/joystick.h"
 #include "shell/settings.h"
 #include "game/flow.h"
 #include "game/masks.h"
 #include "game/medals.h"
+#include "game/replay.h"
 #include "level/level.h"
 #include "fx/music.h"
 #include "fx/particles.h"
@@ -160,6 +162,7 @@ void start_up()
     set_window_title(title);
 
     open_settings("vorlake.ini");
+    sweep_leftovers(run_folder);
     read_saved_game();
     read_par_times();
 

@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <unordered_map>
@@ -16,6 +15,7 @@
 
 #include "game/records.h"
 #include "shell/clock.h"
+#include "shell/files.h"
 #include "shell/joystick.h"
 #include "shell/program.h"
 
@@ -51,6 +51,8 @@ static int read_flag(const char *section, const char *name, int default_value)
 enum { MAX_STORED_COUNT = 1000000000 };
 
 enum { MAX_KEPT_COPIES = 999 };
+// Far beyond any settings the game writes: a longer "file" (a device that never ends) is no settings file.
+enum { SETTINGS_FILE_MAX = 16 << 20 };
 // A save's new file is named PATH.saving-XXXXXX until it is renamed over PATH.
 static const char SAVING_SUFFIX[] = ".saving-";
 
@@ -110,19 +112,24 @@ static std::string settings_path;
 // False when the file exists but could not be read: it is then never saved over.
 static bool settings_writable = true;
 
-// The settings as the file holds them, kept beside the library's copy so that the whole text is written out
-// in one pass and the game's own keys are found at once: the library finds a key by walking all of them,
-// which made a save of many keys quadratic and every read as slow as the file is long. Sections and keys
-// match without regard to case, as the library matches them; the first of a repeated key is the one both
-// read.
-struct SettingsSection {
-    std::string name;   // without brackets; empty for the keys before any section
-    std::vector<std::pair<std::string, std::string>> entries;
+// The settings as the file holds them, line by line, kept beside the library's copy so that the whole text
+// is written out in one pass and the game's own keys are found at once: the library finds a key by walking
+// all of them, which made a save of many keys quadratic and every read as slow as the file is long. Comments
+// and blank lines stay where they stood, as the library's own writer keeps them. Sections and keys match
+// without regard to case, as the library matches them; the first of a repeated key is the one both read.
+enum LineKind : unsigned char { TEXT_LINE, SECTION_LINE, KEY_LINE };
+enum : size_t { NO_LINE = (size_t)-1 };
+struct SettingsLine {
+    LineKind kind;
+    std::string name;    // the section's name without brackets, or the key's
+    std::string value;   // the key's value; a comment or blank line as it stood
+    size_t next;         // the line after it in the file: lines added later sit in the middle
 };
-static std::vector<SettingsSection> settings_sections;
-static std::unordered_map<std::string, size_t> section_index;   // by lower-case name
-// By lower-case section name, a newline and lower-case key name: the section and the place in it.
-static std::unordered_map<std::string, std::pair<size_t, size_t>> entry_index;
+static std::vector<SettingsLine> settings_lines;
+static size_t first_line = NO_LINE, last_line = NO_LINE;
+static std::unordered_map<std::string, size_t> section_index;   // by lower-case name: its first heading
+// By lower-case section name, a newline and lower-case key name: the key's line.
+static std::unordered_map<std::string, size_t> entry_index;
 
 static void append_lower_case(std::string &to, const std::string &text)
 {
@@ -140,28 +147,56 @@ static std::string entry_key(const std::string &section, const std::string &name
     return key;
 }
 
-static size_t settings_section(const std::string &name)
+static std::string lower_case(const std::string &text)
 {
-    if (settings_sections.empty() && !name.empty())
-        settings_section("");   // the nameless section's keys come first in the file, before any heading
-    std::string key;
-    append_lower_case(key, name);
-    auto [place, added] = section_index.try_emplace(std::move(key), settings_sections.size());
-    if (added)
-        settings_sections.push_back(SettingsSection{name, {}});
-    return place->second;
+    std::string lower;
+    append_lower_case(lower, text);
+    return lower;
 }
 
-// Adds the key, or with replace changes a key already there.
-static void put_setting(size_t section, const std::string &name, const std::string &value, bool replace)
+// A new line after `after` (NO_LINE: at the top of the file); returns its place.
+static size_t insert_line(size_t after, LineKind kind, std::string name, std::string value)
 {
-    std::vector<std::pair<std::string, std::string>> &entries = settings_sections[section].entries;
-    auto [place, added] = entry_index.try_emplace(entry_key(settings_sections[section].name, name),
-                                                  section, entries.size());
-    if (added)
-        entries.emplace_back(name, value);
-    else if (replace)
-        settings_sections[place->second.first].entries[place->second.second].second = value;
+    const size_t line = settings_lines.size();
+    const size_t next = after == NO_LINE ? first_line : settings_lines[after].next;
+    settings_lines.push_back(SettingsLine{kind, std::move(name), std::move(value), next});
+    if (after == NO_LINE)
+        first_line = line;
+    else
+        settings_lines[after].next = line;
+    if (next == NO_LINE)
+        last_line = line;
+    return line;
+}
+
+static bool is_empty_line(size_t line)
+{
+    return settings_lines[line].kind == TEXT_LINE && settings_lines[line].value.empty();
+}
+
+// Where the library's writer puts a key new to its section: a new section goes at the end of the file, after
+// a blank line unless one is there; a key goes after its section's last line before the first empty line.
+// (The library walks on over later headings when no empty line comes first, and so files the key in another
+// section; here a heading ends the section too.) Keys outside any section go to the top, as there.
+static size_t place_for_new_key(const std::string &section)
+{
+    if (section.empty())
+        return NO_LINE;
+    auto found = section_index.find(lower_case(section));
+    size_t line;
+    if (found != section_index.end()) {
+        line = found->second;
+    } else {
+        if (last_line != NO_LINE && !settings_lines[last_line].value.empty() &&
+            settings_lines[last_line].kind != SECTION_LINE)
+            insert_line(last_line, TEXT_LINE, "", "");
+        line = insert_line(last_line, SECTION_LINE, section, "");
+        section_index.emplace(lower_case(section), line);
+    }
+    for (size_t next; (next = settings_lines[line].next) != NO_LINE &&
+                      settings_lines[next].kind != SECTION_LINE && !is_empty_line(next);)
+        line = next;
+    return line;
 }
 
 const char *setting_text(const char *section, const char *name)
@@ -169,7 +204,7 @@ const char *setting_text(const char *section, const char *name)
     auto found = entry_index.find(entry_key(section ? section : "", name));
     if (found == entry_index.end())
         return nullptr;
-    return settings_sections[found->second.first].entries[found->second.second].second.c_str();
+    return settings_lines[found->second].value.c_str();
 }
 
 // As the library's get_config_int reads a number: any base C knows, the default when empty or missing.
@@ -188,34 +223,43 @@ static std::string trimmed(const char *from, const char *to)
     return std::string(from, to);
 }
 
-// Comments and blank lines go; a line without "=" is a key with an empty value.
+// A comment or blank line is kept as it stands (without the line end's carriage returns); a line without
+// "=" is a key with an empty value.
 void use_settings_text(const char *text, long size)
 {
-    settings_sections.clear();
+    settings_lines.clear();
     section_index.clear();
     entry_index.clear();
+    first_line = last_line = NO_LINE;
+    settings_lines.reserve(size / 16);
     entry_index.reserve(size / 16);
-    size_t section = settings_section("");
+    std::string section;   // the keys before any heading have none
     const char *end = text + size;
     for (const char *line = text; line < end;) {
         const char *line_end = (const char *)memchr(line, '\n', end - line);
         if (!line_end)
             line_end = end;
-        std::string content = trimmed(line, line_end);
+        const char *kept_end = line_end;
+        while (kept_end > line && kept_end[-1] == '\r')
+            kept_end--;
+        std::string content = trimmed(line, kept_end);
+        const char *from = line;
         line = line_end + 1;
-        if (content.empty() || content[0] == '#')
-            continue;
-        if (content[0] == '[') {
+        if (content.empty() || content[0] == '#') {
+            insert_line(last_line, TEXT_LINE, "", std::string(from, kept_end));
+        } else if (content[0] == '[') {
             size_t close = content.find(']');
-            section = settings_section(content.substr(1, close == std::string::npos ? std::string::npos : close - 1));
-            continue;
+            section = content.substr(1, close == std::string::npos ? std::string::npos : close - 1);
+            section_index.try_emplace(lower_case(section), insert_line(last_line, SECTION_LINE, section, ""));
+        } else {
+            size_t equals = content.find('=');
+            std::string name = equals == std::string::npos ? content : trimmed(content.data(), content.data() + equals);
+            std::string value = equals == std::string::npos
+                                    ? std::string()
+                                    : trimmed(content.data() + equals + 1, content.data() + content.size());
+            std::string key = entry_key(section, name);
+            entry_index.try_emplace(std::move(key), insert_line(last_line, KEY_LINE, std::move(name), std::move(value)));
         }
-        size_t equals = content.find('=');
-        if (equals == std::string::npos)
-            put_setting(section, content, "", false);
-        else
-            put_setting(section, trimmed(content.data(), content.data() + equals),
-                        trimmed(content.data() + equals + 1, content.data() + content.size()), false);
     }
     // The library reads the same settings, from the same text as it is written out.
     const std::string text_out = settings_text();
@@ -225,7 +269,11 @@ void use_settings_text(const char *text, long size)
 void store_setting(const char *section, const char *name, int value)
 {
     set_config_int(section, name, value);
-    put_setting(settings_section(section ? section : ""), name, std::to_string(value), true);
+    const std::string section_name = section ? section : "";
+    auto [place, added] = entry_index.try_emplace(entry_key(section_name, name), NO_LINE);
+    if (added)
+        place->second = insert_line(place_for_new_key(section_name), KEY_LINE, name, "");
+    settings_lines[place->second].value = std::to_string(value);
 }
 
 // Bytes a settings file never holds: the library's reader loops for ever on some broken UTF-8 sequences, and
@@ -260,20 +308,6 @@ bool settings_text_is_sound(const char *chars, long size)
     return true;
 }
 
-static bool read_whole_file(const char *path, std::string &contents)
-{
-    FILE *file = fopen(path, "rb");
-    if (!file)
-        return false;
-    char block[65536];
-    size_t got;
-    while ((got = fread(block, 1, sizeof block, file)) > 0)
-        contents.append(block, got);
-    bool whole = !ferror(file);
-    fclose(file);
-    return whole;
-}
-
 // Moves a damaged file aside under the first free name of PATH.damaged, PATH.damaged.2, ...: an earlier
 // kept copy stays. Empty when it could not be kept.
 static std::string keep_damaged(const char *path)
@@ -288,42 +322,23 @@ static std::string keep_damaged(const char *path)
     return "";
 }
 
-// A save cut short (the program killed between writing and renaming) leaves its new file behind.
-static void remove_unfinished_saves(const std::string &path)
-{
-    size_t slash = path.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
-    const std::string prefix = (slash == std::string::npos ? path : path.substr(slash + 1)) + SAVING_SUFFIX;
-    DIR *listing = opendir(folder.c_str());
-    if (!listing)
-        return;
-    while (struct dirent *entry = readdir(listing)) {
-        const std::string name = entry->d_name;
-        if (name.size() == prefix.size() + 6 && name.compare(0, prefix.size(), prefix) == 0)
-            unlink((folder + "/" + name).c_str());
-    }
-    closedir(listing);
-}
-
 void open_settings(const char *path)
 {
     settings_path = path;
     settings_writable = true;
     remove_unfinished_saves(settings_path);
     std::string text;
-    errno = 0;
-    if (!read_whole_file(path, text)) {
-        text.clear();
-        if (errno != ENOENT) {   // there, but not for this account (or not a file): left as it is
-            settings_writable = false;
-            allegro_message("%s cannot be read; the game starts with its default settings and leaves the file "
-                            "as it is.", path);
-        }
+    const GameFileStatus status = read_game_file(path, SETTINGS_FILE_MAX, text);
+    if (status == GAME_FILE_UNREADABLE) {   // there, but not for this account: left as it is
+        settings_writable = false;
+        allegro_message("%s cannot be read; the game starts with its default settings and leaves the file "
+                        "as it is.", path);
     }
     // Some editors begin a UTF-8 file with a byte-order mark.
     if (text.compare(0, 3, "\xEF\xBB\xBF") == 0)
         text.erase(0, 3);
-    if (!settings_text_is_sound(text.data(), (long)text.size())) {
+    // A pipe, a device, a folder or a file too long to be settings is set aside like a damaged file.
+    if (status == GAME_FILE_REFUSED || !settings_text_is_sound(text.data(), (long)text.size())) {
         text.clear();
         const std::string kept = keep_damaged(path);
         if (!kept.empty())
@@ -335,24 +350,24 @@ void open_settings(const char *path)
     use_settings_text(text.data(), (long)text.size());
 }
 
-// Every section (the nameless one first), each key once, as "key = value" lines.
+// Every line in its order: headings as "[name]", keys as "key = value", comments and blank lines as they stood.
 std::string settings_text()
 {
     std::string text;
-    for (const SettingsSection &section : settings_sections) {
-        if (!section.name.empty()) {
-            if (!text.empty())
-                text += '\n';
+    for (size_t at = first_line; at != NO_LINE; at = settings_lines[at].next) {
+        const SettingsLine &line = settings_lines[at];
+        if (line.kind == SECTION_LINE) {
             text += '[';
-            text += section.name;
-            text += "]\n";
-        }
-        for (const auto &[name, value] : section.entries) {
-            text += name;
+            text += line.name;
+            text += ']';
+        } else if (line.kind == KEY_LINE) {
+            text += line.name;
             text += " = ";
-            text += value;
-            text += '\n';
+            text += line.value;
+        } else {
+            text += line.value;
         }
+        text += '\n';
     }
     return text;
 }
@@ -379,8 +394,10 @@ bool write_file_atomically(const std::string &path, const std::string &contents)
     int file = mkstemp(&temporary[0]);
     if (file < 0)
         return false;
+    // The file named is replaced, a link there too (never the file it points to): only a regular file's own
+    // mode is kept, so a link's target never lends its mode to the new file.
     struct stat old_file;
-    mode_t mode = stat(path.c_str(), &old_file) == 0 ? (old_file.st_mode & 0777) : 0644;
+    mode_t mode = lstat(path.c_str(), &old_file) == 0 && S_ISREG(old_file.st_mode) ? (old_file.st_mode & 0777) : 0644;
     bool saved = fchmod(file, mode) == 0 && write_all(file, contents) && fsync(file) == 0;
     saved = close(file) == 0 && saved;
     if (saved && rename(temporary.c_str(), path.c_str()) == 0)

@@ -16,10 +16,12 @@ extern int saved_level, saved_crash_count, saved_difficulty, can_resume;
 
 // Reads the settings file into the library's settings; a damaged one (bytes such a file never holds) is
 // moved aside to PATH.damaged (then PATH.damaged.2, ...: a kept copy is never replaced), the player is told,
-// and the defaults are used. A file there that cannot be read is told of once and never saved over. A
-// leading byte-order mark is skipped; new files a killed save left behind are removed.
+// and the defaults are used; so is anything there that is no regular file (a pipe, a device, a folder) or
+// longer than 16 MB. A file there that cannot be read is told of once and never saved over. A leading
+// byte-order mark is skipped; new files a killed save left behind are removed.
 void open_settings(const char *path);
-// Takes TEXT as the settings held in memory, both the library's and the copy they are written out from.
+// Takes TEXT as the settings held in memory, both the library's and the copy they are written out from,
+// comments and blank lines included: a save keeps them where they stood, as the library's own writer does.
 void use_settings_text(const char *text, long size);
 // Every setting the game changes goes through here (not the library's set_config_* alone), so that it is
 // written out with the rest.
@@ -41,7 +43,9 @@ void write_quit_settings();    // the seven keys a confirmed quit stores
 // file beside it, flushed, renamed over it. False when that failed; the old file is then untouched. A file
 // that could not be read at start is left alone (true: nothing was to be done).
 bool save_settings();
-// The same for any file of the game folder: the old file or the new one stays, never a cut one.
+// The same for any file of the game folder: the old file or the new one stays, never a cut one. A link of
+// that name is replaced by the file (the file it pointed to is left alone), made with mode 644 unless a
+// regular file of the name had its own.
 bool write_file_atomically(const std::string &path, const std::string &contents);
 
 void apply_volume(float sound, float music);

@@ -12,6 +12,7 @@
 #include "game/records.h"
 #include "game/replay.h"
 #include "level/campaign.h"
+#include "render/screenshot.h"
 #include "shell/clock.h"
 #include "shell/datafile.h"
 #include "shell/program.h"
@@ -182,6 +183,8 @@ void show_high_scores(int caller)
         const int scancode = wait_for_key();
         if (scancode == KEY_ESC)
             break;
+        if (scancode == KEY_F12)
+            save_screenshot("VORL");   // the hub as drawn for this key
         if ((scancode == KEY_UP || scancode == KEY_DOWN) && any) {
             const int moved_to = next_cave_with_record(hub_marked_level, scancode == KEY_UP ? -1 : 1);
             if (moved_to != hub_marked_level)

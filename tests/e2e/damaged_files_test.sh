@@ -29,16 +29,19 @@ for length in 1 100 1000 $((size / 10)) $((size / 2)) $((size * 9 / 10)) $((size
   expect_refused "data.dat cut to $length of $size bytes"
 done
 
-# pack_layout OUTPUT "TYPE FILE"...: a data file with exactly these entries, in this order.
+# pack_layout OUTPUT "TYPE FILE [NAME]"...: a data file with exactly these entries, in this order. `dat`
+# replaces an entry whose name it already holds, so a file taken twice goes in the second time as NAME.
 pack_layout() {
-  local output=$1 entry type file; shift
-  rm -f "$output"
+  local output=$1 entry type file name entries; shift
+  rm -rf "$output" layout
   mkdir -p layout
   for entry in "$@"; do
-    read -r type file <<< "$entry"
-    cp "$BUILD_FOLDER/data_src/$file" layout/
-    (cd layout && dat -007 "$PASSWORD" -n0 -s1 -c2 -bpp 8 -t "$type" -a "$WORK/$output" "$file" > /dev/null)
+    read -r type file name <<< "$entry"
+    cp "$BUILD_FOLDER/data_src/$file" "layout/${name:=$file}"
+    (cd layout && dat -007 "$PASSWORD" -n0 -s1 -c2 -bpp 8 -t "$type" -a "$WORK/$output" "$name" > /dev/null)
   done
+  entries=$(dat -007 "$PASSWORD" -l "$output" | grep -c '^- ')
+  check "$output packed with the $# entries laid out ($entries)" [ "$entries" = "$#" ]
 }
 layout=(
   "BMP title.pcx" "BMP marker.pcx" "BMP debris0.pcx" "BMP debris1.pcx" "BMP debris2.pcx" "BMP debris3.pcx"
@@ -51,11 +54,11 @@ expect_refused "data.dat of only 3 entries"
 # Whole entries of sizes the game cannot draw by: the intro is read over the whole screen, a tileset is cut
 # at fixed places.
 wrong_size=("${layout[@]}")
-wrong_size[8]="BMP marker.pcx"
+wrong_size[8]="BMP marker.pcx intro_marker.pcx"
 pack_layout data.dat "${wrong_size[@]}"
-expect_refused "data.dat with a 32 x 32 intro picture"
+expect_refused "data.dat with a 32 x 35 intro picture"
 wrong_size=("${layout[@]}")
-wrong_size[12]="BMP title.pcx"
+wrong_size[12]="BMP title.pcx tileset_title.pcx"
 pack_layout data.dat "${wrong_size[@]}"
 expect_refused "data.dat with a tileset of the title picture's size"
 wrong_kind=("${layout[@]}")
@@ -63,12 +66,12 @@ wrong_kind[13]="BMP title_font.pcx"
 pack_layout data.dat "${wrong_kind[@]}"
 expect_refused "data.dat with a picture where the title font belongs"
 wrong_kind=("${layout[@]}")
-wrong_kind[19]="BMP title.pcx"
+wrong_kind[19]="BMP title.pcx explosion_title.pcx"
 pack_layout data.dat "${wrong_kind[@]}"
 expect_refused "data.dat with a picture where the explosion sound belongs"
 
 # Entries after the game's 21 are for later additions: such a file starts as usual.
-pack_layout data.dat "${layout[@]}" "SAMP thrust.wav" "BMP marker.pcx"
+pack_layout data.dat "${layout[@]}" "SAMP thrust.wav extra_thrust.wav" "BMP marker.pcx extra_marker.pcx"
 rm -f xmessage.log
 start_game
 reach_main_menu
@@ -119,6 +122,52 @@ check "settings with a byte-order mark: quit with status 0" [ "$EXIT_STATUS" = 0
 check "settings with a byte-order mark: no message" [ -z "$(messages)" ]
 check "settings with a byte-order mark: the records stay" [ "$(setting records time_01)" = 4200 ]
 check "settings with a byte-order mark: no junk key" [ -z "$(grep -F '[records] =' vorlake.ini)" ]
+
+# Files that are no regular files, where the game reads its own: a named pipe (an ordinary open would wait
+# for a writer for ever) and a link to /dev/zero (read to its end, it never ends). The settings are set aside
+# like a damaged file; a par file, a level file and a best run are refused like damaged ones; the game starts,
+# the hub reads the cave's run and level file, and the quit comes. Settings reached through a link are read,
+# and the save replaces the link with a file of its own: the file it pointed to keeps its text and mode.
+# Leftovers of killed saves (a best run, a screenshot) are gone after the start.
+SET_ASIDE="vorlake.ini was damaged and is kept as vorlake.ini.damaged; the game starts with its default settings."
+no_file_cases=(
+  "settings pipe|mkfifo vorlake.ini|$SET_ASIDE"
+  "settings link to /dev/zero|ln -s /dev/zero vorlake.ini|$SET_ASIDE"
+  "par, level and run pipes, settings link|rm level01.par level01.vk; mkfifo level01.par level01.vk replays/level01.run; ln -s elsewhere/kept.ini vorlake.ini|"
+)
+cp level01.vk level01.whole
+cp level01.par level01.par.whole
+for entry in "${no_file_cases[@]}"; do
+  IFS='|' read -r what make_it expected <<< "$entry"
+  rm -rf xmessage.log vorlake.ini vorlake.ini.damaged* elsewhere replays level01.vk level01.par
+  cp level01.whole level01.vk
+  cp level01.par.whole level01.par
+  mkdir -p replays elsewhere
+  printf '[records]\ntime_01 = 4200\ncrashes_01 = 1\n' > elsewhere/kept.ini
+  chmod 600 elsewhere/kept.ini
+  cp elsewhere/kept.ini kept.before
+  echo "cut" > replays/level01.run.saving-Ab12Cd
+  echo "cut" > VORL0000.pcx.part
+  eval "$make_it"
+  start_game
+  reach_main_menu
+  check "$what: the game reaches its menu" game_running
+  press Down Down Down Down Return   # "High Score": the hub reads the marked cave's run and level file
+  press Escape
+  press Escape Return                # "Really Quit?" "Yes"
+  wait_exit 15
+  check "$what: quit with status 0" [ "$EXIT_STATUS" = 0 ]
+  check "$what: the messages" [ "$(messages)" = "$expected" ]
+  check "$what: the settings are a file of their own" [ ! -L vorlake.ini -a -f vorlake.ini ]
+  check "$what: the killed saves' leftovers are gone" [ ! -e replays/level01.run.saving-Ab12Cd -a ! -e VORL0000.pcx.part ]
+done
+check "settings through a link: the records were read and saved" [ "$(setting records time_01)" = 4200 ]
+check "settings through a link: saved with the game's mode" [ "$(stat -c %a vorlake.ini)" = 644 ]
+check "settings through a link: the file it pointed to is untouched" cmp -s kept.before elsewhere/kept.ini
+check "settings through a link: and keeps its mode" [ "$(stat -c %a elsewhere/kept.ini)" = 600 ]
+rm -rf vorlake.ini vorlake.ini.damaged* elsewhere replays kept.before level01.vk level01.par VORL*
+mv level01.whole level01.vk
+mv level01.par.whole level01.par
 
 # A settings file this account cannot read (the game run as a nobody-like account; CI runs as root, who
 # reads anything): told once, the defaults, and the file never replaced, not even at the quit.

@@ -1,6 +1,8 @@
 // Game flow: level start, the respawn wait, and the advance to the next level file.
 #include "game/play_fixture.h"
 
+#include <deque>
+
 #include "game/medals.h"
 #include "game/records.h"
 #include "game/route_pilot.h"
@@ -115,6 +117,27 @@ TEST_F(FlowTest, LevelAdvanceWaitsForAKeyAfterOneSecond)
         EXPECT_EQ(ship_state, c.goes_on ? (int)flying : (int)level_complete) << c.name;
         EXPECT_EQ(current_level, c.goes_on ? 2 : 1) << c.name;
     }
+    // F12 takes a screenshot of the screen (while held, as in flight); its presses are no key to go on.
+    static std::deque<int> typed;
+    install_keyboard_hooks([] { return typed.empty() ? 0 : -1; }, [] {
+        const int key = typed.empty() ? 0 : typed.front();
+        if (!typed.empty())
+            typed.pop_front();
+        return key;
+    });
+    current_level = 1;
+    start_level();
+    ship_state = level_complete;
+    level_done_at = 2000;
+    tick_count = 4000;
+    typed = {KEY_F12 << 8, KEY_F12 << 8};
+    update_flight();
+    EXPECT_EQ(ship_state, (int)level_complete) << "F12 alone";
+    typed = {KEY_F12 << 8, KEY_SPACE << 8 | ' '};
+    update_flight();
+    EXPECT_EQ(ship_state, (int)flying) << "a key after F12";
+    EXPECT_EQ(current_level, 2);
+    install_keyboard_hooks(nullptr, nullptr);   // later tests use the real key buffer
 }
 
 TEST_F(FlowTest, LevelAdvanceLoadsTheNextLevelAndSavesIt)

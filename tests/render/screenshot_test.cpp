@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 #include <vector>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -295,6 +296,21 @@ TEST_F(PcxTest, ScreenshotsTakeTheFirstFreeNumber)
     // A device that is always full takes no byte: the failure is reported, not a success.
     EXPECT_NE(write_pcx("/dev/full", back_buffer, nullptr), 0);
     EXPECT_EQ(write_pcx("written.pcx", back_buffer, nullptr), 0);
+}
+
+// The picture is written under its own part name afresh: a link there is not followed, a pipe not waited on.
+TEST_F(PcxTest, AScreenshotReplacesWhateverLiesUnderItsPartName)
+{
+    clear_to_color(back_buffer, 9);
+    std::ofstream("target") << "the player's own";
+    fs::create_symlink("target", "VORL0000.pcx.part");
+    save_screenshot("VORL");
+    EXPECT_EQ(read_file("target").size(), 16u) << "the file the link pointed to is untouched";
+    EXPECT_EQ(read_file("VORL0000.pcx").size(), 128u + 480 * 22 + 769);
+    ASSERT_EQ(mkfifo("VORL0001.pcx.part", 0644), 0);
+    save_screenshot("VORL");
+    EXPECT_TRUE(fs::is_regular_file("VORL0001.pcx"));
+    EXPECT_FALSE(fs::exists("VORL0000.pcx.part") || fs::exists("VORL0001.pcx.part"));
 }
 
 TEST_F(PcxTest, NullPaletteMeansTheCurrentOne)

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "shell/clock.h"
@@ -188,9 +189,10 @@ TEST(Settings, ValuesOutOfRangeAreClampedWhenRead)
     sound_on = music_on = -1;
 }
 
-// Saving writes every section the library holds, each once (a repeated section merged), and says when the
-// file could not be written. (A full disk and a read-only folder are tried on the real program.)
-TEST(Settings, SavingWritesEverySectionOnceAndFailsWhereNoFileCanBeWritten)
+// Saving writes every section the library holds as it stood (a repeated one too, as the library keeps it),
+// and says when the file could not be written. (A full disk and a read-only folder are tried on the real
+// program.)
+TEST(Settings, SavingWritesEverySectionAndFailsWhereNoFileCanBeWritten)
 {
     char folder[] = "/tmp/vorlake-settings-XXXXXX";
     ASSERT_TRUE(mkdtemp(folder));
@@ -203,7 +205,7 @@ TEST(Settings, SavingWritesEverySectionOnceAndFailsWhereNoFileCanBeWritten)
     store_setting("SOUND", "Sound_Vol", 41);   // the library's names match without regard to case
     ASSERT_TRUE(save_settings());
     EXPECT_EQ(file_text(path),
-              "[sound]\nsound_vol = 41\nmusic_vol = 30\n\n[records]\nbest = 9\n\n[joystick]\naxis = 2\n");
+              "[sound]\nsound_vol = 41\n[records]\nbest = 9\n[sound]\nmusic_vol = 30\n\n[joystick]\naxis = 2\n");
 
     open_settings((std::string(folder) + "/missing/vorlake.ini").c_str());
     EXPECT_FALSE(save_settings()) << "no folder to write into";
@@ -222,7 +224,7 @@ TEST(Settings, OpeningSkipsAMarkKeepsEveryDamagedCopyAndClearsUnfinishedSaves)
     write_file(path, "\xEF\xBB\xBF[records]\ntime_01 = 4200\n[etc]\nl = 3\n");
     open_settings(path.c_str());
     EXPECT_EQ(get_config_int("records", "time_01", 0), 4200);
-    EXPECT_EQ(settings_text(), "[records]\ntime_01 = 4200\n\n[etc]\nl = 3\n") << "no junk key from the mark";
+    EXPECT_EQ(settings_text(), "[records]\ntime_01 = 4200\n[etc]\nl = 3\n") << "no junk key from the mark";
 
     const std::string first = "a = \x8d\n", second = "[\f]\n", third = "\xff";
     for (const std::string &damaged : {first, second, third}) {
@@ -253,14 +255,15 @@ TEST(Settings, OpeningSkipsAMarkKeepsEveryDamagedCopyAndClearsUnfinishedSaves)
     use_settings_text("");
 }
 
-// The text kept beside the library's copy is the text it reads: the same keys, repeated ones and case
-// merged as the library merges them, and written out it reads back the same.
+// The text kept beside the library's copy is the text it reads: the same keys, the first of a repeated one
+// read whatever its case, as the library reads it, and written out it reads back the same.
 TEST(Settings, TheWrittenTextIsWhatTheLibraryReads)
 {
     use_settings_text("# note\ntop = 1\n  [Sound]  \r\nsound_vol = 12 \nSOUND_VOL = 13\nbare\n[keys\nmax_accel=5\n"
                       "[sound]\nmusic_vol =\t7\n");
     const std::string text = settings_text();
-    EXPECT_EQ(text, "top = 1\n\n[Sound]\nsound_vol = 12\nbare = \nmusic_vol = 7\n\n[keys]\nmax_accel = 5\n");
+    EXPECT_EQ(text, "# note\ntop = 1\n[Sound]\nsound_vol = 12\nSOUND_VOL = 13\nbare = \n[keys]\nmax_accel = 5\n"
+                    "[sound]\nmusic_vol = 7\n");
     EXPECT_EQ(get_config_int(nullptr, "top", 0), 1);
     EXPECT_EQ(get_config_int("sound", "sound_vol", 0), 12);
     EXPECT_EQ(get_config_int("sound", "music_vol", 0), 7);
@@ -268,4 +271,72 @@ TEST(Settings, TheWrittenTextIsWhatTheLibraryReads)
     use_settings_text(text.data(), (long)text.size());
     EXPECT_EQ(settings_text(), text);
     use_settings_text("");
+}
+
+// The player's comments and blank lines survive a save where they stood, and the keys the game changes or
+// adds land where the library's own writer puts them: the same file as the library makes of a copy.
+TEST(Settings, ASaveKeepsCommentsAndBlankLinesAsTheLibraryWriterDoes)
+{
+    char folder[] = "/tmp/vorlake-settings-XXXXXX";
+    ASSERT_TRUE(mkdtemp(folder));
+    const std::string path = std::string(folder) + "/vorlake.ini", copy = std::string(folder) + "/copy.ini";
+    const std::string before = "# my note\n\n[sound]\n# quieter at night\nsound_vol = 100\n  #  indented   \n\n"
+                               "music_vol = 20\n\n# records below\n[records]\ntime_01 = 4200\n\n[etc]\nl = 2\n";
+    write_file(path, before);
+    write_file(copy, before);
+    struct Change { const char *section, *name; int value; };
+    const Change changes[] = {
+        {"sound", "sound_vol", 55},   // changed in place
+        {"sound", "sound_on", 0},     // new: after the section's lines, before its first empty line
+        {"etc", "l", 3},
+        {"joystick", "stick", 1},     // a new section at the end
+    };
+    open_settings(path.c_str());
+    for (const Change &change : changes)
+        store_setting(change.section, change.name, change.value);
+    ASSERT_TRUE(save_settings());
+
+    set_config_file(copy.c_str());
+    for (const Change &change : changes)
+        set_config_int(change.section, change.name, change.value);
+    flush_config_file();
+    EXPECT_EQ(file_text(path), file_text(copy));
+    EXPECT_NE(file_text(path).find("# quieter at night\nsound_vol = 55\n  #  indented   \nsound_on = 0\n\n"),
+              std::string::npos) << file_text(path);
+
+    // Without an empty line after it the library would file a new key in the next section; here the
+    // heading ends the section.
+    use_settings_text("[sound]\nsound_vol = 1\n[etc]\nl = 2\n");
+    store_setting("sound", "music_vol", 9);
+    EXPECT_EQ(settings_text(), "[sound]\nsound_vol = 1\nmusic_vol = 9\n[etc]\nl = 2\n");
+
+    EXPECT_EQ(std::system(("rm -rf " + std::string(folder)).c_str()), 0);
+    use_settings_text("");
+}
+
+// A write replaces the file the player named: a link there becomes a file of the game's usual mode, and
+// the file it pointed to (here of another mode) is left as it was. A regular file keeps its own mode.
+TEST(Settings, AWriteOverALinkReplacesTheLinkNotItsTarget)
+{
+    char folder[] = "/tmp/vorlake-settings-XXXXXX";
+    ASSERT_TRUE(mkdtemp(folder));
+    const std::string path = std::string(folder) + "/vorlake.ini", target = std::string(folder) + "/elsewhere";
+    write_file(target, "[etc]\nl = 9\n");
+    ASSERT_EQ(chmod(target.c_str(), 0700), 0);
+    ASSERT_EQ(symlink(target.c_str(), path.c_str()), 0);
+    ASSERT_TRUE(write_file_atomically(path, "[etc]\nl = 2\n"));
+    struct stat written, left;
+    ASSERT_EQ(lstat(path.c_str(), &written), 0);
+    ASSERT_EQ(stat(target.c_str(), &left), 0);
+    EXPECT_TRUE(S_ISREG(written.st_mode)) << "the link is replaced";
+    EXPECT_EQ(written.st_mode & 0777, 0644u);
+    EXPECT_EQ(left.st_mode & 0777, 0700u);
+    EXPECT_EQ(file_text(target), "[etc]\nl = 9\n");
+    EXPECT_EQ(file_text(path), "[etc]\nl = 2\n");
+
+    ASSERT_EQ(chmod(path.c_str(), 0600), 0);
+    ASSERT_TRUE(write_file_atomically(path, "[etc]\nl = 3\n"));
+    ASSERT_EQ(lstat(path.c_str(), &written), 0);
+    EXPECT_EQ(written.st_mode & 0777, 0600u) << "the player's own file keeps its mode";
+    EXPECT_EQ(std::system(("rm -rf " + std::string(folder)).c_str()), 0);
 }

@@ -3,11 +3,16 @@
 #include <allegro.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <deque>
 #include <functional>
+#include <string>
+#include <unistd.h>
 
 #include "game/medals.h"
 #include "game/records.h"
+#include "render/screenshot.h"
 #include "shell/datafile.h"
 #include "ui/high_scores.h"
 #include "ui/screen_fixture.h"
@@ -83,7 +88,7 @@ TEST_F(HighScores, OnlyEscapeLeavesAndTheKeysAroundItAreDropped)
         if (wait == 0) {
             title_shown = shows_text(screen, font, "High Scores", 320 - 44, 5, PLAIN);
             prompt_shown = shows_text(screen, font, "Escape: back", 320 - 48, 460, PLAIN);
-            typed = {KEY_ENTER << 8 | 13, KEY_X << 8 | 'x', KEY_F12 << 8, KEY_DOWN << 8};   // nothing to do
+            typed = {KEY_ENTER << 8 | 13, KEY_X << 8 | 'x', KEY_DOWN << 8};   // nothing to do
         } else if (wait == 1) {
             typed = {KEY_ESC << 8 | 27, KEY_DOWN << 8};   // out, and a key typed right after
         }
@@ -162,4 +167,37 @@ TEST_F(HighScores, TheMarkerMovesOverTheCavesWithARecordOnly)
     waits = quiet_asks = 0;
     show_high_scores(HUB_FROM_GAME);
     EXPECT_EQ(marked, std::vector<int>{6}) << "the marker stays where it was left";
+}
+
+// F12 writes the hub as shown into the first free screenshot file, and the hub stays open.
+TEST_F(HighScores, F12WritesTheHubAsAScreenshot)
+{
+    char folder[] = "/tmp/vorlake-hub-XXXXXX";
+    ASSERT_TRUE(mkdtemp(folder));
+    char here[4096];
+    ASSERT_TRUE(getcwd(here, sizeof here));
+    ASSERT_EQ(chdir(folder), 0);
+    level_records[3] = LevelRecord{52000, 1};
+    at_wait = [&](int wait) {
+        if (wait == 0)
+            typed = {KEY_F12 << 8};
+        else if (wait == 1)
+            write_pcx("expected.pcx", screen, nullptr);   // the same picture, drawn again for the next key
+    };
+    show_high_scores(HUB_FROM_MENU);
+    EXPECT_EQ(waits, 2) << "F12 does not close the hub";
+    const auto bytes = [](const char *path) {
+        std::string text;
+        if (FILE *file = fopen(path, "rb")) {
+            for (int c; (c = fgetc(file)) != EOF;)
+                text += (char)c;
+            fclose(file);
+        }
+        return text;
+    };
+    EXPECT_GT(bytes("VORL0000.pcx").size(), 128u + 769u);
+    EXPECT_EQ(bytes("VORL0000.pcx"), bytes("expected.pcx"));
+    EXPECT_EQ(access("VORL0001.pcx", F_OK), -1) << "one press, one file";
+    ASSERT_EQ(chdir(here), 0);
+    EXPECT_EQ(std::system((std::string("rm -rf ") + folder).c_str()), 0);
 }

@@ -1,0 +1,165 @@
+// files.cpp -- reading the game's files without hanging on a pipe or running out of memory on a device, and
+// sweeping what killed writes left.
+#include "shell/files.h"
+
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+// The open file descriptor, or -1 with the status in *status.
+static int open_regular(const char *path, long max_size, GameFileStatus *status, struct stat *info)
+{
+    const int file = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (file < 0) {
+        *status = errno == ENOENT ? GAME_FILE_MISSING : GAME_FILE_UNREADABLE;
+        return -1;
+    }
+    if (fstat(file, info) != 0) {
+        const int error = errno;
+        close(file);
+        errno = error;
+        *status = GAME_FILE_UNREADABLE;
+        return -1;
+    }
+    if (!S_ISREG(info->st_mode) || info->st_size > max_size) {
+        close(file);
+        *status = GAME_FILE_REFUSED;
+        return -1;
+    }
+    *status = GAME_FILE_READ;
+    return file;
+}
+
+GameFileStatus read_game_file(const char *path, long max_size, std::string &contents)
+{
+    contents.clear();
+    GameFileStatus status;
+    struct stat info;
+    const int file = open_regular(path, max_size, &status, &info);
+    if (file < 0)
+        return status;
+    // The size told may be out of date (a file still being written): the read stops one byte past the limit.
+    contents.resize((size_t)info.st_size + 1);
+    size_t got = 0;
+    for (;;) {
+        if (got == contents.size()) {
+            if ((long)got > max_size)
+                break;
+            contents.resize(got + 65536 < (size_t)max_size + 1 ? got + 65536 : (size_t)max_size + 1);
+        }
+        const ssize_t read_now = read(file, &contents[got], contents.size() - got);
+        if (read_now < 0 && errno == EINTR)
+            continue;
+        if (read_now < 0) {
+            const int error = errno;
+            close(file);
+            contents.clear();
+            errno = error;
+            return GAME_FILE_UNREADABLE;
+        }
+        if (read_now == 0)
+            break;
+        got += (size_t)read_now;
+    }
+    close(file);
+    contents.resize(got);
+    if ((long)got > max_size) {
+        contents.clear();
+        return GAME_FILE_REFUSED;
+    }
+    return GAME_FILE_READ;
+}
+
+GameFileStatus check_game_file(const char *path, long max_size)
+{
+    GameFileStatus status;
+    struct stat info;
+    const int file = open_regular(path, max_size, &status, &info);
+    if (file >= 0)
+        close(file);
+    return status;
+}
+
+static bool all_of(const char *text, size_t count, int (*kind)(int))
+{
+    for (size_t i = 0; i < count; i++)
+        if (!kind((unsigned char)text[i]))
+            return false;
+    return true;
+}
+
+// mkstemp's six letters and digits.
+static bool is_temporary_tail(const char *text)
+{
+    return strlen(text) == 6 && all_of(text, 6, isalnum);
+}
+
+// "PREFIX" then a number printed as with FORMAT's "%0Nd", then "SUFFIX": the rest after it, or null.
+static const char *after_number(const char *name, const char *prefix, const char *format, const char *suffix)
+{
+    const size_t prefix_length = strlen(prefix);
+    if (strncmp(name, prefix, prefix_length) != 0)
+        return nullptr;
+    const char *digits = name + prefix_length;
+    size_t count = strspn(digits, "0123456789");
+    if (count == 0 || count > 9)
+        return nullptr;
+    char again[32];
+    snprintf(again, sizeof again, format, atoi(std::string(digits, count).c_str()));
+    if (strlen(again) != count || strncmp(again, digits, count) != 0)
+        return nullptr;
+    const char *rest = digits + count;
+    return strncmp(rest, suffix, strlen(suffix)) == 0 ? rest + strlen(suffix) : nullptr;
+}
+
+static bool is_unfinished_run(const char *name)
+{
+    const char *tail = after_number(name, "level", "%02d", ".run.saving-");
+    return tail && is_temporary_tail(tail);
+}
+
+static bool is_unfinished_screenshot(const char *name)
+{
+    const char *tail = after_number(name, "VORL", "%04d", ".pcx.part");
+    return tail && !*tail;
+}
+
+// In FOLDER, every regular file whose name `matches` goes.
+static void remove_matching(const std::string &folder, const std::function<bool(const char *)> &matches)
+{
+    DIR *listing = opendir(folder.c_str());
+    if (!listing)
+        return;
+    while (struct dirent *entry = readdir(listing)) {
+        if (!matches(entry->d_name))
+            continue;
+        const std::string path = folder + "/" + entry->d_name;
+        struct stat info;
+        if (lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode))
+            unlink(path.c_str());
+    }
+    closedir(listing);
+}
+
+void remove_unfinished_saves(const std::string &path)
+{
+    const size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash);
+    const std::string prefix = (slash == std::string::npos ? path : path.substr(slash + 1)) + ".saving-";
+    remove_matching(folder, [&prefix](const char *name) {
+        return strncmp(name, prefix.c_str(), prefix.size()) == 0 && is_temporary_tail(name + prefix.size());
+    });
+}
+
+void sweep_leftovers(const char *run_folder)
+{
+    remove_matching(run_folder, is_unfinished_run);
+    remove_matching(".", is_unfinished_screenshot);
+}

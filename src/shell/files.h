@@ -1,0 +1,25 @@
+// files.h -- the game's files read safely: only a regular file (or a link to one), never past a size; and the
+// leftovers of writes that were killed, swept at start.
+#pragma once
+
+#include <string>
+
+enum GameFileStatus {
+    GAME_FILE_READ,         // there, regular and within its size: read whole
+    GAME_FILE_MISSING,      // no such file (or a link to none)
+    GAME_FILE_UNREADABLE,   // there, but it could not be opened or read (errno says why)
+    GAME_FILE_REFUSED,      // a pipe, a device, a folder, or longer than the format allows
+};
+
+// Opened without waiting (a named pipe would block an ordinary open until a writer comes), then taken only
+// when it is a regular file of at most max_size bytes.
+GameFileStatus read_game_file(const char *path, long max_size, std::string &contents);
+// The same test, for a file the library opens and reads itself.
+GameFileStatus check_game_file(const char *path, long max_size);
+
+// A save writes PATH.saving-XXXXXX and renames it over PATH: one killed halfway leaves that file. Such files of
+// PATH go (regular files with exactly such names only).
+void remove_unfinished_saves(const std::string &path);
+// At start: the same for every best run in run_folder (levelNN.run.saving-XXXXXX), and the screenshots a kill
+// left before their rename into place (VORLnnnn.pcx.part).
+void sweep_leftovers(const char *run_folder);

@@ -1,0 +1,91 @@
+// The guarded reader of the game's files and the sweep of what killed writes left.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "shell/files.h"
+
+static void write_file(const std::string &path, const std::string &text)
+{
+    FILE *file = fopen(path.c_str(), "wb");
+    ASSERT_NE(file, nullptr) << path;
+    fwrite(text.data(), 1, text.size(), file);
+    fclose(file);
+}
+
+static std::string make_folder()
+{
+    char folder[] = "/tmp/vorlake-files-XXXXXX";
+    EXPECT_TRUE(mkdtemp(folder));
+    return folder;
+}
+
+// Nothing but a regular file within its size is read; a pipe with no writer is refused at once, not waited on,
+// and a device that never ends is not read until memory runs out.
+TEST(GameFiles, OnlyARegularFileWithinItsSizeIsRead)
+{
+    const std::string folder = make_folder();
+    write_file(folder + "/ten", "0123456789");
+    ASSERT_EQ(symlink((folder + "/ten").c_str(), (folder + "/link").c_str()), 0);
+    ASSERT_EQ(symlink((folder + "/gone").c_str(), (folder + "/dangling").c_str()), 0);
+    ASSERT_EQ(symlink("/dev/zero", (folder + "/zero").c_str()), 0);
+    ASSERT_EQ(mkfifo((folder + "/pipe").c_str(), 0644), 0);
+    ASSERT_EQ(mkdir((folder + "/folder").c_str(), 0755), 0);
+    struct Case { const char *name; long max_size; GameFileStatus status; const char *contents; };
+    const Case cases[] = {
+        {"ten", 10, GAME_FILE_READ, "0123456789"},
+        {"ten", 9, GAME_FILE_REFUSED, ""},
+        {"link", 16, GAME_FILE_READ, "0123456789"},
+        {"missing", 16, GAME_FILE_MISSING, ""},
+        {"dangling", 16, GAME_FILE_MISSING, ""},
+        {"zero", 1 << 20, GAME_FILE_REFUSED, ""},
+        {"pipe", 16, GAME_FILE_REFUSED, ""},
+        {"folder", 16, GAME_FILE_REFUSED, ""},
+    };
+    for (const Case &c : cases) {
+        const std::string path = folder + "/" + c.name;
+        std::string contents = "left over";
+        EXPECT_EQ(read_game_file(path.c_str(), c.max_size, contents), c.status) << c.name << " " << c.max_size;
+        EXPECT_EQ(contents, c.contents) << c.name;
+        EXPECT_EQ(check_game_file(path.c_str(), c.max_size), c.status) << c.name << " " << c.max_size;
+    }
+    EXPECT_EQ(std::system(("rm -rf " + folder).c_str()), 0);
+}
+
+// Only names the game's own writes make go, and only regular files of those names.
+TEST(GameFiles, TheSweepRemovesTheGamesOwnLeftoversOnly)
+{
+    const std::string folder = make_folder();
+    char here[4096];
+    ASSERT_TRUE(getcwd(here, sizeof here));
+    ASSERT_EQ(chdir(folder.c_str()), 0);
+    ASSERT_EQ(mkdir("replays", 0755), 0);
+    ASSERT_EQ(mkdir("VORL0004.pcx.part", 0755), 0);
+    const char *const removed[] = {
+        "replays/level01.run.saving-Ab12Cd", "replays/level123.run.saving-zzzzzz", "VORL0003.pcx.part",
+        "VORL12345.pcx.part", "vorlake.ini.saving-a1B2c3",
+    };
+    const char *const kept[] = {
+        "replays/level01.run", "replays/level1.run.saving-Ab12Cd", "replays/level01.run.saving-Ab12C",
+        "replays/level01.run.saving-Ab12Cd.mine", "replays/notes.run.saving-Ab12Cd", "VORL0003.pcx",
+        "VORL003.pcx.part", "vorl0003.pcx.part", "VORL0003.pcx.part.old", "level01.run.saving-Ab12Cd",
+        "vorlake.ini.saving-long-name",
+    };
+    for (const char *name : removed)
+        write_file(name, "cut");
+    for (const char *name : kept)
+        write_file(name, "the player's own");
+    sweep_leftovers("replays");
+    remove_unfinished_saves("vorlake.ini");
+    for (const char *name : removed)
+        EXPECT_NE(access(name, F_OK), 0) << name;
+    for (const char *name : kept)
+        EXPECT_EQ(access(name, F_OK), 0) << name;
+    EXPECT_EQ(access("VORL0004.pcx.part", F_OK), 0) << "a folder is left alone";
+    ASSERT_EQ(chdir(here), 0);
+    EXPECT_EQ(std::system(("rm -rf " + folder).c_str()), 0);
+}
