@@ -130,6 +130,8 @@ void toggle_display_mode()
 {
     clear_keybuf();
     set_color_depth(screen_depth);
+    // A window fits the desktop's work area with its frame, which may take a smaller scale than full screen.
+    mode_scale = fullscreen ? window_scale() : desktop_scale();
     const int w = PICTURE_W * mode_scale, h = PICTURE_H * mode_scale;
     if (fullscreen) {
         if (set_gfx_mode(GFX_AUTODETECT_WINDOWED, w, h, 0, 0) != 0 &&

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <vector>
 
+#include "shell/program.h"
+
 DATAFILE *GameData = nullptr;
 
 const char *data_file_password()
@@ -220,7 +222,7 @@ void load_game_data()
         GameData = load_datafile("data.dat");
     if (!GameData) {
         set_gfx_mode(GFX_TEXT, 0, 0, 0, 0);
-        allegro_message("Error loading datafile!");
+        show_error("Error loading datafile!");
         allegro_exit();
         exit(1);
     }
