@@ -12,8 +12,8 @@ static bool on_x_display()
 
 void name_window()
 {
-    if (on_x_display())
-        xwin_set_window_name("vorlake", "Vorlake");
+    // Kept by the library until it makes its windows; a window made before would keep its own class.
+    xwin_set_window_name("vorlake", "Vorlake");
 }
 
 bool desktop_work_area(int *w, int *h)

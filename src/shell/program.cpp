@@ -173,6 +173,7 @@ static void install_sound_quietly()
 
 void start_up()
 {
+    name_window();
     // No system driver (no display to open) leaves nothing to set a mode on; the message goes to stderr.
     if (allegro_init() != 0)
         no_graphics_driver();
@@ -180,7 +181,6 @@ void start_up()
     char title[64];
     snprintf(title, sizeof title, "Vorlake %s", VERSION_TEXT);
     set_window_title(title);
-    name_window();
 
     open_settings("vorlake.ini");
     read_saved_game();
