@@ -81,8 +81,12 @@ dates=$(dpkg-deb --fsys-tarfile "$deb" | TZ=UTC tar -tv --full-time | awk '{ pri
 check "every file in the package is dated at the commit ($dates)" \
   [ "$dates" = "$(date -u -d "@${epoch:-0}" '+%Y-%m-%d %H:%M:%S')" ]
 if [ "${VORLAKE_PACKAGE_TWICE:-0}" = 1 ]; then
-  CMAKE_CXX_COMPILER_LAUNCHER=$(command -v ccache || true) VORLAKE_BUILD="$WORK/second" "$TOP/package" > second_package.log 2>&1
-  check "a second build in another folder gives the same bytes" cmp "$deb" "$(tail -n 1 second_package.log)"
+  # A fresh folder beside build/, as the compiler is handed the sources by paths relative to it.
+  second=$TOP/build-twice
+  rm -rf "$second"
+  CMAKE_CXX_COMPILER_LAUNCHER=$(command -v ccache || true) VORLAKE_BUILD="$second" "$TOP/package" > second_package.log 2>&1
+  check "a second build in a fresh folder gives the same bytes" cmp "$deb" "$(tail -n 1 second_package.log)"
+  rm -rf "$second"
 fi
 depends=$(dpkg-deb -f "$deb" Depends)
 check "Depends holds the libraries dpkg-shlibdeps found ($depends)" \
