@@ -71,6 +71,16 @@ int window_scale()
     return choose_window_scale(w, h, work_w, work_h, scale_setting);
 }
 
+bool set_scaled_mode(int card, int scale)
+{
+    for (mode_scale = scale;; mode_scale = 1) {
+        if (set_gfx_mode(card, PICTURE_W * mode_scale, PICTURE_H * mode_scale, 0, 0) == 0)
+            return true;
+        if (mode_scale <= 1)
+            return false;
+    }
+}
+
 void fit_picture_to_screen()
 {
     const int fit = fitting_scale(SCREEN_W, SCREEN_H);
