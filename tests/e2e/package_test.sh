@@ -75,10 +75,11 @@ check "the metainfo's newest release is the package's version ($version)" \
   [ "$(grep -o '<release version="[^"]*"' "$metainfo" | head -n 1)" = "<release version=\"$version\"" ]
 check "the menu entry names the window's class" grep -qx 'StartupWMClass=Vorlake' root/usr/share/applications/vorlake.desktop
 
-# Reproducible: every file, and the archive's members, dated at the commit (or the change log), not the build.
-epoch=$(git -C "$TOP" log -1 --format=%ct 2>/dev/null)
+# Reproducible: every file dated at the commit (or the change log), not at the build.
+epoch=$(git -C "$TOP" log -1 --format=%ct 2>/dev/null ||
+        date -d "$(sed -n 's/^ -- .*>  //p' "$TOP/dist/changelog" | head -n 1)" +%s)
 dates=$(dpkg-deb --fsys-tarfile "$deb" | TZ=UTC tar -tv --full-time | awk '{ print $4 " " $5 }' | sort -u)
-check "every file in the package is dated at the commit ($dates)" \
+check "every file in the package is dated at the commit or the change log ($dates)" \
   [ "$dates" = "$(date -u -d "@${epoch:-0}" '+%Y-%m-%d %H:%M:%S')" ]
 if [ "${VORLAKE_PACKAGE_TWICE:-0}" = 1 ]; then
   # A fresh folder beside build/, as the compiler is handed the sources by paths relative to it.
