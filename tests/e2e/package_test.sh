@@ -149,7 +149,7 @@ check "before the game starts" [ "$(grep -c 'GFX' refused.out)" = 0 ]
 
 # An account that is not root and has no sudo, on a machine without the packages (a stand-in dpkg-query
 # finds none): one line naming them and the command, status 1, from each set-up script.
-if [ "$(id -u)" = 0 ] && setpriv --reuid=65534 --regid=65534 --clear-groups true 2>/dev/null; then
+if [ "$(id -u)" = 0 ] && setpriv --reuid=65534 --regid=65534 --clear-groups test -r "$TOP/tools/setup.sh" 2>/dev/null; then
   as_nobody=(setpriv --reuid=65534 --regid=65534 --clear-groups --)
 elif [ "$(id -u)" != 0 ] && ! command -v sudo > /dev/null; then
   as_nobody=()
@@ -157,7 +157,7 @@ else
   as_nobody=(skip)
 fi
 if [ "${as_nobody[*]}" = skip ]; then
-  echo "SKIP: set-up without sudo (no account without root and sudo can be used here)"
+  echo "SKIP: set-up without sudo (no account without root and sudo that can read the scripts)"
 else
   mkdir -p nosudo
   printf '#!/bin/sh\nexit 1\n' > nosudo/dpkg-query
