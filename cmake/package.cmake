@@ -2,6 +2,32 @@
 # The program goes to /usr/lib/games/vorlake (it works in its current folder, so it is not a command of its
 # own); /usr/games/vorlake is the launcher that gives each player a folder of their own.
 
+# The distribution's hardening flags (stack protector, fortified functions, read-only relocations bound at
+# start, position-independent code), as dpkg-buildflags gives them to Debian's own packages. Run from the
+# source folder, its file-prefix map keeps this folder's path out of the program; the build folder gets one
+# of its own, so two builds of the same source in different folders give the same program.
+find_program(DPKG_BUILDFLAGS dpkg-buildflags)
+if(DPKG_BUILDFLAGS AND NOT VORLAKE_SANITIZE)
+  foreach(kind CPPFLAGS CXXFLAGS LDFLAGS)
+    execute_process(COMMAND ${CMAKE_COMMAND} -E env DEB_BUILD_MAINT_OPTIONS=hardening=+all
+                            ${DPKG_BUILDFLAGS} --get ${kind}
+                    WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}
+                    OUTPUT_VARIABLE flags OUTPUT_STRIP_TRAILING_WHITESPACE)
+    separate_arguments(HARDENING_${kind} UNIX_COMMAND "${flags}")
+  endforeach()
+  set(build_map -ffile-prefix-map=${CMAKE_BINARY_DIR}=./build)
+  foreach(target vorlake vorlake_core)
+    target_compile_options(${target} PRIVATE ${HARDENING_CPPFLAGS} ${HARDENING_CXXFLAGS} ${build_map})
+  endforeach()
+  target_link_options(vorlake PRIVATE ${HARDENING_LDFLAGS})
+endif()
+
+# The credits name the day the program was built: the compiler takes it from SOURCE_DATE_EPOCH when that is
+# set (./package sets the commit's date), and the credits are compiled again whenever it changes.
+file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/source_date.stamp CONTENT "$ENV{SOURCE_DATE_EPOCH}\n")
+set_source_files_properties(src/ui/credits.cpp PROPERTIES OBJECT_DEPENDS ${CMAKE_BINARY_DIR}/source_date.stamp
+                            COMPILE_OPTIONS -Wno-date-time)
+
 # The icon, drawn by the data maker's own code at the sizes the desktop's icon theme asks for.
 set(ICON_SIZES 16 24 32 48 64 128 256)
 set(ICON_DIR ${CMAKE_BINARY_DIR}/icons)
@@ -28,7 +54,26 @@ add_custom_command(OUTPUT ${DIST_DIR}/vorlake.6.gz ${DIST_DIR}/changelog.gz
   DEPENDS ${CMAKE_SOURCE_DIR}/dist/vorlake.6 ${CMAKE_SOURCE_DIR}/dist/changelog
   COMMENT "Compressing the manual page and the change log"
   VERBATIM)
-add_custom_target(package_files DEPENDS ${ICON_FILES} ${DIST_DIR}/vorlake.6.gz ${DIST_DIR}/changelog.gz)
+# The game window's icon: the same picture, small, compiled into the program as the library's X11 port wants it.
+set(WINDOW_ICON_SOURCE ${ICON_DIR}/window_icon.cpp)
+add_custom_command(OUTPUT ${WINDOW_ICON_SOURCE}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${ICON_DIR}
+  COMMAND make_icon --xpm ${WINDOW_ICON_SOURCE} 64
+  DEPENDS make_icon
+  COMMENT "Drawing the window icon")
+target_sources(vorlake PRIVATE ${WINDOW_ICON_SOURCE})
+
+# The player's manual: the README from the game's description to the keys, the files and the display, up to
+# where it turns to installing and building.
+add_custom_command(OUTPUT ${DIST_DIR}/README.md.gz
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${DIST_DIR}
+  COMMAND sh -c "{ echo '# Vorlake'; echo; sed -n '/^Vorlake is /,/^## Install/p' \"$1\" | sed '$d'; } | gzip -9n > \"$2\""
+          sh ${CMAKE_SOURCE_DIR}/README.md ${DIST_DIR}/README.md.gz
+  DEPENDS ${CMAKE_SOURCE_DIR}/README.md
+  COMMENT "Taking the player's manual from the README"
+  VERBATIM)
+add_custom_target(package_files
+  DEPENDS ${ICON_FILES} ${DIST_DIR}/vorlake.6.gz ${DIST_DIR}/changelog.gz ${DIST_DIR}/README.md.gz)
 
 # The synthesizer's patch set, linked relatively as Debian links within /usr.
 file(RELATIVE_PATH patch_link_target /usr/share/games/vorlake ${VORLAKE_PATCH_DIR})
@@ -52,7 +97,8 @@ foreach(size ${ICON_SIZES})
           RENAME vorlake.png)
 endforeach()
 install(FILES ${DIST_DIR}/vorlake.6.gz DESTINATION share/man/man6)
-install(FILES dist/copyright ${DIST_DIR}/changelog.gz DESTINATION share/doc/vorlake)
+install(FILES dist/copyright ${DIST_DIR}/changelog.gz ${DIST_DIR}/README.md.gz DESTINATION share/doc/vorlake)
+install(FILES dist/org.example.vorlake.metainfo.xml DESTINATION share/metainfo)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME vorlake)

@@ -28,17 +28,25 @@ if ! (umask 077 && mkdir -p -- "$folder") 2> /dev/null || [ ! -d "$folder" ] || 
     fail "cannot make a folder to write in at $folder"
 fi
 
-# Links whose file has gone (a level an upgrade removed) are dropped; each read-only file is linked afresh,
-# but a file of the player's own with the same name is left alone.
+# The launcher's own links lead into an installed share folder (this one, or where an earlier version was
+# unpacked); any other file or link by one of those names (say level03.vk leading to a cave of the
+# player's own) is the player's and stays as it is.
+launchers_link() {
+    [ -L "$1" ] || return 1
+    case "$(readlink -- "$1")" in */share/games/vorlake/*) return 0 ;; esac
+    return 1
+}
+# Links of the launcher's whose file has gone (a level an upgrade removed) are dropped; each read-only file
+# is linked afresh.
 for link in "$folder"/*; do
-    if [ -L "$link" ] && [ ! -e "$link" ]; then
-        case "$(readlink -- "$link")" in */games/vorlake/*) rm -f -- "$link" ;; esac
+    if launchers_link "$link" && [ ! -e "$link" ]; then
+        rm -f -- "$link"
     fi
 done
 for file in "$share"/*; do
     [ -e "$file" ] || [ -L "$file" ] || continue
     name=${file##*/}
-    if [ -L "$folder/$name" ] || [ ! -e "$folder/$name" ]; then
+    if launchers_link "$folder/$name" || { [ ! -e "$folder/$name" ] && [ ! -L "$folder/$name" ]; }; then
         ln -sfn -- "$file" "$folder/$name" || fail "cannot link $name into $folder"
     fi
 done

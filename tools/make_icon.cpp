@@ -1,5 +1,7 @@
-// make_icon.cpp -- the desktop icon: the lander hovering in a cave over a landing pad, as RGBA PNG files.
+// make_icon.cpp -- the desktop icon: the lander hovering in a cave over a landing pad, as RGBA PNG files,
+// and the same picture as the game window's icon, an XPM compiled into the program.
 // Usage: make_icon <output-folder> SIZE...  writes <output-folder>/vorlake-SIZE.png for every size.
+//        make_icon --xpm <file.cpp> SIZE    writes the window icon as the array window_icon_xpm.
 #include "data_art.h"
 
 #include <png.h>
@@ -8,6 +10,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <string>
 
 // The scene in icon units (0..1 across), the same at every size.
@@ -191,15 +194,69 @@ static bool write_png(const std::string &path, const Canvas &canvas)
     return fclose(file) == 0;
 }
 
+// XPM has no partial transparency: a pixel is the tile's or the desktop's, split at half coverage.
+static bool write_xpm_source(const std::string &path, const Canvas &canvas)
+{
+    const char SYMBOLS[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789#$%&*+-./:;<=>?@[]^_`{|}~";
+    const int BASE = sizeof SYMBOLS - 1;
+    std::map<unsigned, std::string> codes;   // 0xRRGGBB, or ~0u for transparent
+    std::vector<unsigned> keys(canvas.w * canvas.h);
+    for (int at = 0; at < canvas.w * canvas.h; at++) {
+        const Colour &c = canvas.pixel[at];
+        unsigned key = ~0u;
+        if (canvas.alpha[at] >= 0.5f)
+            key = (unsigned)std::lround(clampf(c.r, 0, 1) * 255) << 16 |
+                  (unsigned)std::lround(clampf(c.g, 0, 1) * 255) << 8 | (unsigned)std::lround(clampf(c.b, 0, 1) * 255);
+        keys[at] = key;
+        codes[key];
+    }
+    if ((int)codes.size() > BASE * BASE)
+        return false;
+    int next = 0;
+    for (auto &entry : codes) {
+        entry.second = std::string(1, SYMBOLS[next / BASE]) + SYMBOLS[next % BASE];
+        next++;
+    }
+    FILE *file = fopen(path.c_str(), "w");
+    if (!file)
+        return false;
+    fprintf(file, "// The game window's icon, drawn by tools/make_icon.cpp.\nconst char *window_icon_xpm[] = {\n");
+    fprintf(file, "\"%d %d %d 2\",\n", canvas.w, canvas.h, (int)codes.size());
+    for (const auto &entry : codes) {
+        if (entry.first == ~0u)
+            fprintf(file, "\"%s c None\",\n", entry.second.c_str());
+        else
+            fprintf(file, "\"%s c #%06X\",\n", entry.second.c_str(), entry.first);
+    }
+    for (int y = 0; y < canvas.h; y++) {
+        std::string row;
+        for (int x = 0; x < canvas.w; x++)
+            row += codes[keys[y * canvas.w + x]];
+        // Backslashes and quotes are not among the symbols, so a row needs no escaping.
+        fprintf(file, "\"%s\",\n", row.c_str());
+    }
+    fprintf(file, "};\n");
+    return fclose(file) == 0;
+}
+
 int main(int argc, char **argv)
 {
-    if (argc < 3) {
-        fprintf(stderr, "usage: make_icon <output-folder> SIZE...\n");
+    const bool xpm = argc == 4 && std::string(argv[1]) == "--xpm";
+    if (argc < 3 || (!xpm && std::string(argv[1]) == "--xpm")) {
+        fprintf(stderr, "usage: make_icon <output-folder> SIZE...  or  make_icon --xpm <file.cpp> SIZE\n");
         return 2;
     }
     install_allegro(SYSTEM_NONE, &errno, atexit);
     make_game_palette();
     ship = draw_ship_composite(true, true);
+    if (xpm) {
+        int size = atoi(argv[3]);
+        if (size < 8 || size > 256 || !write_xpm_source(argv[2], draw_icon(size))) {
+            fprintf(stderr, "make_icon: cannot write %s\n", argv[2]);
+            return 1;
+        }
+        return 0;
+    }
     for (int a = 2; a < argc; a++) {
         int size = atoi(argv[a]);
         std::string path = std::string(argv[1]) + "/vorlake-" + argv[a] + ".png";

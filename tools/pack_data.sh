@@ -45,6 +45,10 @@ entries=(
   "29 BMP  tileset3.pcx"
 )
 
+# dat writes a palette's unused fourth byte per colour from memory it never cleared: glibc fills fresh
+# memory with a fixed byte instead, so the same pictures always give the same file.
+export MALLOC_PERTURB_=85
+
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 rm -f "$output"

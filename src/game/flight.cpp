@@ -130,15 +130,14 @@ void toggle_display_mode()
 {
     clear_keybuf();
     set_color_depth(screen_depth);
-    const int w = PICTURE_W * mode_scale, h = PICTURE_H * mode_scale;
+    // A window fits the desktop's work area with its frame, which may take a smaller scale than full screen.
+    const int window = window_scale(), full = desktop_scale();
     if (fullscreen) {
-        if (set_gfx_mode(GFX_AUTODETECT_WINDOWED, w, h, 0, 0) != 0 &&
-            set_gfx_mode(GFX_AUTODETECT_FULLSCREEN, w, h, 0, 0) != 0)
+        if (!set_scaled_mode(GFX_AUTODETECT_WINDOWED, window) && !set_scaled_mode(GFX_AUTODETECT_FULLSCREEN, full))
             fatal_error("I'm deeply sorry, but you got hit by some funky bug setting a windowed mode :\\");
         fullscreen = 0;
     } else {
-        if (set_gfx_mode(GFX_AUTODETECT_FULLSCREEN, w, h, 0, 0) != 0 &&
-            set_gfx_mode(GFX_AUTODETECT_WINDOWED, w, h, 0, 0) != 0)
+        if (!set_scaled_mode(GFX_AUTODETECT_FULLSCREEN, full) && !set_scaled_mode(GFX_AUTODETECT_WINDOWED, window))
             fatal_error("I'm deeply sorry, but you got hit by some funky bug setting a fullscreen mode :\\");
         fullscreen = -1;
     }

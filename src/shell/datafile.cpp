@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "shell/files.h"
+#include "shell/program.h"
 
 DATAFILE *GameData = nullptr;
 
@@ -227,7 +228,7 @@ void load_game_data()
         GameData = load_datafile("data.dat");
     if (!GameData) {
         set_gfx_mode(GFX_TEXT, 0, 0, 0, 0);
-        allegro_message("Error loading datafile!");
+        show_error("Error loading datafile!");
         allegro_exit();
         exit(1);
     }

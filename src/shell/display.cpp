@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "shell/desktop.h"
 #include "shell/program.h"
 #include "shell/settings.h"
 
@@ -40,6 +41,44 @@ int desktop_scale()
     if (get_desktop_resolution(&w, &h) != 0)
         w = h = 0;
     return choose_scale(w, h, scale_setting);
+}
+
+int choose_window_scale(int desktop_w, int desktop_h, int work_w, int work_h, int setting)
+{
+    int room_w, room_h;
+    if (work_w > 0 && work_h > 0) {
+        room_w = work_w;
+        room_h = work_h;
+    } else if (desktop_w > 0 && desktop_h > 0) {
+        room_w = desktop_w;
+        room_h = desktop_h - PANEL_H;
+    } else {
+        return choose_scale(0, 0, setting);
+    }
+    // A room smaller than the picture still shows it whole, at 1x, as the full screen does.
+    room_w = room_w - WINDOW_FRAME_W > 1 ? room_w - WINDOW_FRAME_W : 1;
+    room_h = room_h - WINDOW_FRAME_H > 1 ? room_h - WINDOW_FRAME_H : 1;
+    return choose_scale(room_w, room_h, setting);
+}
+
+int window_scale()
+{
+    int w = 0, h = 0, work_w = 0, work_h = 0;
+    if (get_desktop_resolution(&w, &h) != 0)
+        w = h = 0;
+    if (!desktop_work_area(&work_w, &work_h))
+        work_w = work_h = 0;
+    return choose_window_scale(w, h, work_w, work_h, scale_setting);
+}
+
+bool set_scaled_mode(int card, int scale)
+{
+    for (mode_scale = scale;; mode_scale = 1) {
+        if (set_gfx_mode(card, PICTURE_W * mode_scale, PICTURE_H * mode_scale, 0, 0) == 0)
+            return true;
+        if (mode_scale <= 1)
+            return false;
+    }
 }
 
 void fit_picture_to_screen()

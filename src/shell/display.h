@@ -16,7 +16,18 @@ extern int picture_x, picture_y;   // where on the screen the scaled picture's t
 // when it fits. A desktop of unknown size (0 x 0) fits the setting, or 1.
 int choose_scale(int desktop_w, int desktop_h, int setting);
 void read_display_settings();   // section "display": scale
-int desktop_scale();            // choose_scale for this desktop and the setting
+int desktop_scale();            // choose_scale for this desktop and the setting: the full-screen scale
+
+// Room a window's frame takes (borders and title bar), and a panel's height where the window manager names
+// no work area.
+constexpr int WINDOW_FRAME_W = 16, WINDOW_FRAME_H = 48, PANEL_H = 48;
+// The scale of a window: the largest whole scale whose window with its frame fits the work area (w x h,
+// 0 x 0 when unknown), or the desktop less a panel when no work area is known; the setting as above.
+int choose_window_scale(int desktop_w, int desktop_h, int work_w, int work_h, int setting);
+int window_scale();             // choose_window_scale for this desktop, its work area and the setting
+// A mode of `card` (windowed or full screen) for the picture at `scale`, or at its own size when the display
+// refuses the scaled one; sets mode_scale. False when neither could be set.
+bool set_scaled_mode(int card, int scale);
 // After every mode change: the scale and place the mode in use allows, and a black screen around it.
 void fit_picture_to_screen();
 

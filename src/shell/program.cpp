@@ -1,6 +1,7 @@
 // program.cpp -- start-up in its fixed order, the main menu loop, the confirmed quit and fatal errors.
 #include "shell/program.h"
 
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cerrno>
@@ -9,6 +10,7 @@
 
 #include "shell/clock.h"
 #include "shell/datafile.h"
+#include "shell/desktop.h"
 #include "shell/display.h"
 #include "shell/files.h"
 #include "shell/joystick.h"
@@ -49,32 +51,52 @@ static int try_depths(int card, int width, int height)
     return 0;
 }
 
+void show_error(const char *format, ...)
+{
+    char message[1024];
+    va_list args;
+    va_start(args, format);
+    vsnprintf(message, sizeof message, format, args);
+    va_end(args);
+    fprintf(stderr, "vorlake: %s\n", message);
+    fflush(stderr);
+    // Without a system driver (no display) the library would only print it again, on standard output.
+    if (system_driver && system_driver->id != SYSTEM_NONE)
+        allegro_message("%s", message);
+}
+
 [[noreturn]] static void no_graphics_driver()
 {
-    allegro_message("Sorry, no suitable GFX driver could be found :-\\");
+    show_error("Sorry, no suitable GFX driver could be found :-\\");
     allegro_exit();
     exit(1);
 }
 
-static int try_cards(int card, int width, int height)
+static int try_cards(int card, int scale)
 {
-    if (try_depths(card, width, height))
+    mode_scale = scale;
+    if (try_depths(card, PICTURE_W * scale, PICTURE_H * scale))
         return 1;
-    // Many desktops offer no full-screen mode of that size at all: a window is better than nothing.
-    if (card == GFX_AUTODETECT_FULLSCREEN && try_depths(GFX_AUTODETECT_WINDOWED, width, height)) {
-        fullscreen = 0;
-        return 1;
+    // Many desktops offer no full-screen mode of that size at all: a window is better than nothing, at a
+    // scale whose window fits the work area with its frame.
+    if (card == GFX_AUTODETECT_FULLSCREEN) {
+        const int window = window_scale();
+        mode_scale = window < scale ? window : scale;
+        if (try_depths(GFX_AUTODETECT_WINDOWED, PICTURE_W * mode_scale, PICTURE_H * mode_scale)) {
+            fullscreen = 0;
+            return 1;
+        }
     }
     return 0;
 }
 
 void select_graphics_mode(int card, int width, int height)
 {
-    mode_scale = width / PICTURE_W > 1 ? width / PICTURE_W : 1;
+    const int fit = width / PICTURE_W < height / PICTURE_H ? width / PICTURE_W : height / PICTURE_H;
+    const int scale = fit > 1 ? fit : 1;
     // A scaled size the display refuses everywhere still leaves the picture at its own size.
-    if (!try_cards(card, width, height)) {
-        mode_scale = 1;
-        if (width == PICTURE_W || !try_cards(card, PICTURE_W, PICTURE_H))
+    if (!try_cards(card, scale)) {
+        if (scale == 1 || !try_cards(card, 1))
             no_graphics_driver();
     }
     fit_picture_to_screen();
@@ -83,7 +105,7 @@ void select_graphics_mode(int card, int width, int height)
 void fatal_error(const char *message)
 {
     set_gfx_mode(GFX_TEXT, 0, 0, 0, 0);
-    allegro_message("%s", message);
+    show_error("%s", message);
     if (back_buffer)
         destroy_bitmap(back_buffer);
     back_buffer = nullptr;
@@ -123,7 +145,7 @@ void quit_program(Backdrop backdrop)
     set_palette(default_palette);
     set_gfx_mode(GFX_TEXT, 0, 0, 0, 0);
     if (!save_settings())
-        allegro_message("The settings could not be saved: vorlake.ini keeps the ones from before.");
+        show_error("The settings could not be saved: vorlake.ini keeps the ones from before.");
     allegro_exit();
     exit(0);
 }
@@ -153,7 +175,8 @@ static void install_sound_quietly()
 
 void start_up()
 {
-    // No system driver (no display to open) leaves nothing to set a mode on; the message goes to stdout.
+    name_window();
+    // No system driver (no display to open) leaves nothing to set a mode on; the message goes to stderr.
     if (allegro_init() != 0)
         no_graphics_driver();
 

@@ -15,6 +15,9 @@ extern const int color_depths[];   // 8, 32, 24, 16, 15, then 0
 // that works nowhere falls back to the 640 x 480 picture's own size.
 void select_graphics_mode(int card, int width, int height);
 [[noreturn]] void fatal_error(const char *message);
+// An error for the player: "vorlake: ..." on standard error, and in a message box where there is a display
+// (started from the desktop's menu, nobody reads the terminal).
+void show_error(const char *format, ...) __attribute__((format(printf, 1, 2)));
 void quit_program(void (*backdrop)(void));   // returns only when the player declines
 void trace(const char *format, ...);         // diagnostics hook; does nothing
 

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # A 1920 x 1080 display: full screen and window alike show the picture at 1280 x 960 with square pixels,
-# full screen centred; screenshots stay 640 x 480; the setting [display] scale = 1 keeps the picture at 1x.
+# full screen centred; screenshots stay 640 x 480; a window fits the work area with its frame; the setting
+# [display] scale = 1 keeps the picture at 1x.
 export VORLAKE_E2E_SCREEN=1920x1080x24
 source "$(dirname "$0")/lib.sh" "$@"
 
@@ -34,6 +35,16 @@ alt_enter
 check "Alt+Enter gives a window of 1280 x 960" \
   bash -c 'xwininfo -root -tree | grep -q "\"Vorlake[^\"]*\".* 1280x960+"'
 check "the window shows square 2 x 2 pixels" square_pixels "$(window_at 1280x960)"
+# A window manager's work area 1000 pixels high leaves no room for a 960-pixel window with its title bar:
+# back to full screen (still 2x) and again to a window, now at 1x.
+xprop -root -f _NET_CURRENT_DESKTOP 32c -set _NET_CURRENT_DESKTOP 1
+xprop -root -f _NET_WORKAREA 32c -set _NET_WORKAREA '0, 0, 1920, 1080, 0, 40, 1920, 1000'
+alt_enter
+check "full screen keeps 1280 x 960 under a work area" [ -n "$(window_at 1280x960)" ]
+alt_enter
+check "a window fits the work area with its frame: 640 x 480" \
+  bash -c 'xwininfo -root -tree | grep -q "\"Vorlake[^\"]*\".* 640x480+"'
+xprop -root -remove _NET_WORKAREA
 stop_game
 
 printf '[display]\nscale = 1\n' > vorlake.ini

@@ -5,12 +5,15 @@ TOOLS=$(cd "$(dirname "$0")/../../tools" && pwd)
 BUILD_FOLDER=$(cd "${2:?build folder}" && pwd)
 source "$(dirname "$0")/lib.sh" "$@"
 
-# No display: the library comes up without a system driver; the mode message goes to stdout, status 1.
-# (setsid: no controlling terminal, so the console driver cannot take this one over either.)
-env -u DISPLAY timeout 20 setsid --wait ./vorlake < /dev/null > nodisplay.out 2>&1
+# No display: the library comes up without a system driver; the mode message goes to standard error with
+# the game's name, status 1. (setsid: no controlling terminal, so the console driver cannot take this one
+# over either.)
+env -u DISPLAY timeout 20 setsid --wait ./vorlake < /dev/null > nodisplay.out 2> nodisplay.err
 status=$?
 check "no display ends with status 1" [ "$status" = 1 ]
-check "no display prints the mode message" grep -qF 'Sorry, no suitable GFX driver could be found :-\' nodisplay.out
+check "no display prints the mode message on standard error" \
+  grep -qxF 'vorlake: Sorry, no suitable GFX driver could be found :-\' nodisplay.err
+check "and nothing on standard output" [ ! -s nodisplay.out ]
 
 # No data file: the message and status 1, before any menu.
 mv data.dat data.saved

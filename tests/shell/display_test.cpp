@@ -24,6 +24,35 @@ TEST(ChooseScale, LargestWholeScaleThatFitsTheDesktopOrTheSettingWhenItFits)
             << c.w << " x " << c.h << " with setting " << c.setting;
 }
 
+// A window must fit the work area with its frame: 1920 x 1440 on a 2560 x 1440 desktop leaves no room for a
+// title bar, so it takes 2x; without a work area a panel's height is left as well.
+TEST(ChooseWindowScale, LargestWholeScaleWhoseFramedWindowFitsTheWorkArea)
+{
+    struct Case { int desktop_w, desktop_h, work_w, work_h, setting, scale; };
+    static const Case cases[] = {
+        {2560, 1440, 2560, 1440, 0, 2}, {2560, 1440, 2560, 1400, 0, 2},   // full height: no room for the frame
+        {2560, 1440, 0, 0, 0, 2},                                         // no work area: less a panel
+        {3840, 2160, 3840, 2112, 0, 4}, {3840, 2160, 0, 0, 0, 4},
+        {1920, 1080, 1920, 1053, 0, 2}, {1920, 1080, 0, 0, 0, 2},
+        {1920, 1080, 1920, 1008, 0, 2}, {1920, 1080, 1920, 1007, 0, 1},   // a tall panel leaves 1x
+        // the frame's room exactly, and one pixel short, in each direction
+        {4000, 4000, 1280 + WINDOW_FRAME_W, 960 + WINDOW_FRAME_H, 0, 2},
+        {4000, 4000, 1280 + WINDOW_FRAME_W - 1, 960 + WINDOW_FRAME_H, 0, 1},
+        {4000, 4000, 1280 + WINDOW_FRAME_W, 960 + WINDOW_FRAME_H - 1, 0, 1},
+        {1280 + WINDOW_FRAME_W, 960 + WINDOW_FRAME_H + PANEL_H, 0, 0, 0, 2},
+        {1280 + WINDOW_FRAME_W, 960 + WINDOW_FRAME_H + PANEL_H - 1, 0, 0, 0, 1},
+        {1280, 1024, 1280, 1024, 0, 1}, {1024, 768, 1024, 740, 0, 1},
+        {640, 480, 640, 480, 0, 1},                                       // smaller than the framed picture: 1x
+        {2560, 1440, 2560, 1400, 1, 1}, {2560, 1440, 2560, 1400, 3, 2},   // a setting that fits, one that does not
+        {0, 0, 1920, 1040, 0, 2},                                         // a work area without a desktop size
+        {0, 0, 0, 0, 0, 1}, {0, 0, 0, 0, 3, 3},                           // nothing known: as full screen
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(choose_window_scale(c.desktop_w, c.desktop_h, c.work_w, c.work_h, c.setting), c.scale)
+            << c.desktop_w << " x " << c.desktop_h << ", work area " << c.work_w << " x " << c.work_h
+            << ", setting " << c.setting;
+}
+
 // Every source pixel a distinct value that fills the depth's bytes (15 bits keep the top bit clear).
 static int pattern_value(int depth, int x, int y)
 {
