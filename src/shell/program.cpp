@@ -12,6 +12,7 @@
 #include "shell/display.h"
 #include "shell/joystick.h"
 #include "shell/settings.h"
+#include "game/assists.h"
 #include "game/flow.h"
 #include "game/masks.h"
 #include "game/medals.h"
@@ -162,6 +163,7 @@ void start_up()
     open_settings("vorlake.ini");
     read_saved_game();
     read_par_times();
+    read_assists();
 
     install_keyboard();
     key_bindings = read_key_bindings();
