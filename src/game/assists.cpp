@@ -41,7 +41,6 @@ void store_assists()
     store_setting(ASSIST_SECTION, "speed", chosen_assists.speed);
     store_setting(ASSIST_SECTION, "endless_fuel", chosen_assists.endless_fuel);
     store_setting(ASSIST_SECTION, "cool_engine", chosen_assists.cool_engine);
-    save_settings();
 }
 
 void take_chosen_assists()

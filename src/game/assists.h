@@ -12,7 +12,7 @@ extern Assists chosen_assists;   // what the Assist screen shows and stores
 extern Assists flight_assists;   // what the flight in progress (or the run being watched) uses
 
 void read_assists();             // section "assist"; a value out of range takes its default
-void store_assists();            // chosen_assists into the settings, written out at once
+void store_assists();            // chosen_assists into the settings held in memory
 void take_chosen_assists();      // a cave starts: its flight uses what is chosen now
 bool any_assist(const Assists &assists);
 bool valid_assists(const Assists &assists);
