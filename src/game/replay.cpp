@@ -189,13 +189,22 @@ static int bring_to_front(int *recent, int value)
 }
 
 // FNV-1a over every byte but the checksum's own four: any one changed byte always changes it.
-static unsigned file_checksum(const unsigned char *data, size_t size)
+unsigned run_file_checksum(const unsigned char *data, size_t size)
 {
     unsigned hash = 2166136261u;
     for (size_t i = 0; i < size; i++)
         if (i < AT_FILE_CHECKSUM || i >= RUN_HEADER_SIZE)
             hash = (hash ^ data[i]) * 16777619u;
     return hash;
+}
+
+void put_run_file_checksum(unsigned char *data, size_t size)
+{
+    if (size < RUN_HEADER_SIZE)
+        return;
+    const unsigned sum = run_file_checksum(data, size);
+    for (int i = 0; i < 4; i++)
+        data[AT_FILE_CHECKSUM + i] = (unsigned char)((sum >> (8 * i)) & 0xff);
 }
 
 static std::string run_file_bytes(const RunHeader &header, const unsigned char *steps, int count)
@@ -239,9 +248,7 @@ static std::string run_file_bytes(const RunHeader &header, const unsigned char *
     out += (char)((header.assists.endless_fuel ? ENDLESS_FUEL_BIT : 0) | (header.assists.cool_engine ? COOL_ENGINE_BIT : 0));
     put_u32(out, 0);   // the file's checksum, filled in below
     out += body.bytes;
-    const unsigned sum = file_checksum((const unsigned char *)out.data(), out.size());
-    for (int i = 0; i < 4; i++)
-        out[AT_FILE_CHECKSUM + i] = (char)((sum >> (8 * i)) & 0xff);
+    put_run_file_checksum((unsigned char *)out.data(), out.size());
     return out;
 }
 
@@ -264,7 +271,7 @@ const char *parse_run(const unsigned char *data, size_t size, int level, unsigne
         return "it was written by an earlier version of the game, whose runs carry no check";
     if (data[AT_FORMAT] != RUN_FORMAT)
         return "it was written by another version of the game";
-    if (size < RUN_HEADER_SIZE || get_u32(data + AT_FILE_CHECKSUM) != file_checksum(data, size))
+    if (size < RUN_HEADER_SIZE || get_u32(data + AT_FILE_CHECKSUM) != run_file_checksum(data, size))
         return "it is damaged";
     if (data[AT_LEVEL] != level)
         return "it belongs to another cave";

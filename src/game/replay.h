@@ -68,3 +68,6 @@ const char *parse_run(const unsigned char *data, size_t size, int level, unsigne
 const char *read_run_file(const char *path, int level, unsigned checksum, unsigned char *steps, int capacity,
                           int *count, RunHeader *header = nullptr);
 void run_file_path(char *path, int size, int level, bool assisted = false);
+// The check a run file carries: of every byte but its own four, which it is written into.
+unsigned run_file_checksum(const unsigned char *data, size_t size);
+void put_run_file_checksum(unsigned char *data, size_t size);

@@ -58,6 +58,8 @@ protected:
             count_level_time();
         crash_count += crashes;
         finish_level();
+        if (last_result.made_record)
+            save_settings();   // as the goal step does, once the flight's run is written
     }
 
     // What a restart sees: memory forgotten, then the file as it lies on the disk, read anew.

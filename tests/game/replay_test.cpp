@@ -214,7 +214,8 @@ protected:
     std::vector<unsigned char> keep_and_read(int level, const std::vector<unsigned char> &steps)
     {
         run_file_path(path, sizeof path, level);
-        EXPECT_TRUE(write_run_file(path, level, level_file_checksum(level), steps.data(), (int)steps.size()));
+        EXPECT_TRUE(write_run_file(path, RunHeader{level, level_file_checksum(level), AVERAGE, {FULL_SPEED, 0, 0}},
+                                   steps.data(), (int)steps.size()));
         int count = 0;
         const char *refusal = read_run_file(path, level, level_file_checksum(level), read_back.data(),
                                             (int)read_back.size(), &count);
@@ -398,6 +399,8 @@ TEST_F(LiveRunTest, TheGhostFliesItsRunAndLeavesThePlayersFlightAsItWas)
     ASSERT_NE(file, nullptr);
     fwrite(kept.data(), 1, kept.size(), file);
     fclose(file);
+    use_settings_text("", 0);
+    read_records();   // no record the put-back run is not the run of
     fly_live(270);
     const std::vector<LiveFrame> beside = live_frames;
 
@@ -419,58 +422,101 @@ TEST_F(LiveRunTest, TheGhostFliesItsRunAndLeavesThePlayersFlightAsItWas)
     EXPECT_EQ(crash_count, 2);
 }
 
-// A run is refused with a reason when it is not for this cave's level file as it is now, and a cut or
-// flipped file is refused or read within its bounds; either way the cave flies with no ghost, and the
-// records, the saved game and the settings stay as they were.
-TEST_F(RunTest, ARunForAnotherLevelFileOrADamagedOneIsRefusedAndNothingElseIsLost)
+// The reader over one good file and its changes: a run is read only when its checksum holds, it is of the
+// format that carries one, and it is for this cave's level file as it is now (never for a missing one).
+// Every cut and every flipped bit is refused. In the game a refused file costs nothing but the ghost.
+TEST_F(RunTest, TheRunReaderRefusesEveryChangeAndReadsOnlyAGoodFile)
 {
     std::vector<unsigned char> steps(3000, REPLAY_MEDIUM);
     std::fill(steps.begin() + 1000, steps.begin() + 1003, REPLAY_RESPAWN);
-    keep_and_read(1, steps);
+    run_file_path(path, sizeof path, 1);
+    const RunHeader written = {1, level_file_checksum(1), MASOCHIST, {70, 1, 0}};
+    ASSERT_TRUE(write_run_file(path, written, steps.data(), (int)steps.size()));
     const std::vector<unsigned char> good = file_bytes(path);
+    const unsigned sum = level_file_checksum(1);
     std::vector<unsigned char> out(RUN_MAX_STEPS);
     int count = -1;
 
-    struct Refusal { const char *name; int level; unsigned checksum; const char *reason; };
-    const Refusal refusals[] = {
-        {"the cave's level file changed", 1, level_file_checksum(1) ^ 1, "it was flown in another version of this cave"},
-        {"another cave's run", 2, level_file_checksum(2), "it belongs to another cave"},
-    };
-    for (const Refusal &r : refusals) {
-        EXPECT_STREQ(parse_run(good.data(), good.size(), r.level, r.checksum, out.data(), RUN_MAX_STEPS, &count), r.reason)
-            << r.name;
-        EXPECT_EQ(count, 0) << r.name;
-    }
-    std::vector<unsigned char> newer = good;
-    newer[5]++;
-    EXPECT_STREQ(parse_run(newer.data(), newer.size(), 1, level_file_checksum(1), out.data(), RUN_MAX_STEPS, &count),
-                 "it was written by another version of the game");
-    EXPECT_STREQ(parse_run(good.data(), good.size(), 1, level_file_checksum(1), out.data(), 2999, &count),
-                 "it is damaged") << "more steps than the room for them";
+    RunHeader read = {};
+    ASSERT_EQ(parse_run(good.data(), good.size(), 1, sum, out.data(), RUN_MAX_STEPS, &count, &read), nullptr);
+    EXPECT_EQ(std::vector<unsigned char>(out.begin(), out.begin() + count), steps);
+    EXPECT_EQ(read.difficulty, MASOCHIST);
+    EXPECT_EQ(read.assists.speed, 70);
+    EXPECT_EQ(read.assists.endless_fuel, 1);
+    EXPECT_EQ(read.assists.cool_engine, 0);
 
-    // Every cut is refused; a flipped byte is refused or read as at most the steps the file names.
-    for (size_t cut = 0; cut < good.size(); cut++)
-        EXPECT_NE(parse_run(good.data(), cut, 1, level_file_checksum(1), out.data(), RUN_MAX_STEPS, &count), nullptr)
-            << "cut to " << cut;
-    for (size_t at = 0; at < good.size(); at++) {
-        for (unsigned char flip : {0x01, 0x80, 0xff}) {
-            std::vector<unsigned char> bad = good;
-            bad[at] ^= flip;
-            if (!parse_run(bad.data(), bad.size(), 1, level_file_checksum(1), out.data(), RUN_MAX_STEPS, &count)) {
-                EXPECT_EQ(count, 3000) << "byte " << at;
-            }
+    // Each case changes the good file (a byte to a value, with the checksum made right again or not) or
+    // asks for another cave or level file.
+    struct Case {
+        const char *name;
+        int at, value;          // at < 0: the file as written
+        bool checksum_made_right;
+        int level;
+        unsigned checksum;
+        const char *reason;
+    };
+    const Case cases[] = {
+        {"the good file", -1, 0, false, 1, sum, nullptr},
+        {"the first format, without a check", 5, 1, false, 1, sum,
+         "it was written by an earlier version of the game, whose runs carry no check"},
+        {"the first format with a right check", 5, 1, true, 1, sum,
+         "it was written by an earlier version of the game, whose runs carry no check"},
+        {"a later format", 5, 3, true, 1, sum, "it was written by another version of the game"},
+        {"no run file", 0, 'X', true, 1, sum, "it is no run file"},
+        {"a flipped step count", 11, 0xb9, false, 1, sum, "it is damaged"},
+        {"a flipped checksum", 22, good[22] ^ 0x10, false, 1, sum, "it is damaged"},
+        {"a flipped body bit", 30, good[30] ^ 0x04, false, 1, sum, "it is damaged"},
+        {"a difficulty out of range", 19, 3, true, 1, sum, "it is damaged"},
+        {"a speed off the steps of ten", 20, 75, true, 1, sum, "it is damaged"},
+        {"an unknown assist bit", 21, 4, true, 1, sum, "it is damaged"},
+        {"another cave's run", -1, 0, false, 2, level_file_checksum(2), "it belongs to another cave"},
+        {"the cave's level file changed", -1, 0, false, 1, sum ^ 1, "it was flown in another version of this cave"},
+        {"the cave's level file missing", -1, 0, false, 1, 0, "its cave's level file cannot be read"},
+        {"a run of a missing level file, which is missing", 7, 0, true, 1, 0, "its cave's level file cannot be read"},
+    };
+    for (const Case &c : cases) {
+        std::vector<unsigned char> file = good;
+        if (c.at == 7)
+            std::fill(file.begin() + 7, file.begin() + 11, 0);   // the level checksum field 0
+        else if (c.at >= 0)
+            file[c.at] = (unsigned char)c.value;
+        if (c.checksum_made_right)
+            put_run_file_checksum(file.data(), file.size());
+        count = -1;
+        const char *refusal = parse_run(file.data(), file.size(), c.level, c.checksum, out.data(), RUN_MAX_STEPS, &count);
+        if (c.reason) {
+            EXPECT_STREQ(refusal, c.reason) << c.name;
+            EXPECT_EQ(count, 0) << c.name;
+        } else {
+            EXPECT_EQ(refusal, nullptr) << c.name;
         }
     }
+    EXPECT_STREQ(parse_run(good.data(), good.size(), 1, sum, out.data(), 2999, &count), "it is damaged")
+        << "more steps than the room for them";
+
+    for (size_t cut = 0; cut < good.size(); cut++)
+        EXPECT_NE(parse_run(good.data(), cut, 1, sum, out.data(), RUN_MAX_STEPS, &count), nullptr) << "cut to " << cut;
+    int flips = 0;
+    for (size_t at = 0; at < good.size(); at++)
+        for (int bit = 0; bit < 8; bit++) {
+            std::vector<unsigned char> bad = good;
+            bad[at] ^= (unsigned char)(1 << bit);
+            EXPECT_NE(parse_run(bad.data(), bad.size(), 1, sum, out.data(), RUN_MAX_STEPS, &count), nullptr)
+                << "bit " << bit << " of byte " << at;
+            flips++;
+        }
+    EXPECT_EQ(flips, (int)good.size() * 8);
 
     // In the game: a damaged file beside good records and settings.
     store_setting("etc", "l", 5);
     store_setting("records", "time_01", 12345);
     read_records();
     const std::string settings_before = settings_text();
-    std::vector<unsigned char> cut(good.begin(), good.end() - 3);
+    std::vector<unsigned char> flipped = good;
+    flipped[good.size() - 2] ^= 0x08;
     FILE *file = fopen(path, "wb");
     ASSERT_NE(file, nullptr);
-    fwrite(cut.data(), 1, cut.size(), file);
+    fwrite(flipped.data(), 1, flipped.size(), file);
     fclose(file);
     start_cave(1);
     EXPECT_STREQ(run_refusal, "it is damaged");
@@ -480,7 +526,7 @@ TEST_F(RunTest, ARunForAnotherLevelFileOrADamagedOneIsRefusedAndNothingElseIsLos
     EXPECT_EQ(ghost_ship_count, 0);
     EXPECT_EQ(settings_text(), settings_before);
     EXPECT_EQ(level_records[1].best_ms, 12345);
-    EXPECT_EQ(file_bytes(path), cut) << "a refused file is left for the player to look at";
+    EXPECT_EQ(file_bytes(path), flipped) << "a refused file is left for the player to look at";
 }
 
 // G shows or hides the ghost, once a press, and the choice is kept in the settings for the next cave.
