@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "fx/particles.h"
+#include "game/assists.h"
 #include "game/flight.h"
 #include "game/flow.h"
 #include "game/masks.h"
