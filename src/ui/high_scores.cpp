@@ -80,14 +80,23 @@ static void draw_row(FONT *row_font, int y, const char *name, const char *time, 
     textout_ex(back_buffer, row_font, medal, medal_x(w), y, colour, -1);
 }
 
-// What the medal column says of a row that earns none: a record with assists, or one of another version of
-// the cave, is never compared with the others.
-static const char *row_mark(HubRow row)
+// What the medal column says, in the small font, of a row that earns no medal: records flown with assists,
+// records set in another version of the cave; a row of both says both, on two lines.
+static void draw_row_mark(HubRow row, int y, int row_text_height, int colour)
 {
+    const char *lines[2];
+    int count = 0;
+    if (row.assisted)
+        lines[count++] = "Assisted";
     if (!row_is_current(row))
-        return row.assisted ? "Assisted, changed" : "Cave changed";
-    return row.assisted ? "Assisted" : nullptr;
+        lines[count++] = "Cave changed";
+    const int line_height = text_height(font) + 1;
+    int line_y = y + (row_text_height - count * line_height + 1) / 2;
+    for (int i = 0; i < count; i++, line_y += line_height)
+        textout_ex(back_buffer, font, lines[i], medal_x(back_buffer->w), line_y, colour, -1);
 }
+
+static bool row_is_marked(HubRow row) { return row.assisted || !row_is_current(row); }
 
 // One row; a medal is shown as a coloured disc before its name.
 static void draw_cave_row(FONT *row_font, int y, HubRow row, bool marked)
@@ -98,11 +107,13 @@ static void draw_cave_row(FONT *row_font, int y, HubRow row, bool marked)
         format_time(time, sizeof time, record.best_ms);
     if (record.fewest_crashes != NO_RECORD)
         snprintf(crashes, sizeof crashes, "%d", record.fewest_crashes);
-    const char *mark = row_mark(row);
+    const bool mark = row_is_marked(row);
     const int medal = mark ? NO_MEDAL : medal_for(cave_pars[row.level], record.best_ms);
     const int colour = marked ? MARKED_COLOUR : TEXT_COLOUR;
-    draw_row(row_font, y, level_name(row.level), time, crashes,
-             mark ? mark : medal == NO_MEDAL ? "-" : medal_name(medal), colour);
+    draw_row(row_font, y, level_name(row.level), time, crashes, mark ? "" : medal == NO_MEDAL ? "-" : medal_name(medal),
+             colour);
+    if (mark)
+        draw_row_mark(row, y, text_height(row_font), colour);
     if (medal != NO_MEDAL)
         circlefill(back_buffer, medal_x(back_buffer->w) - 3 * MEDAL_RADIUS, y + text_height(row_font) / 2,
                    MEDAL_RADIUS, MEDAL_COLOURS[medal]);
