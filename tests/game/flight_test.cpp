@@ -311,7 +311,7 @@ TEST_F(FlightTest, EndlessFuelAndACoolEngineTakeNothingFromTheBurn)
     reset_ship();
     flight_assists = {100, 1, 1};
     key[KEY_W] = 1;
-    for (int s = 0; s < 20000 && ship_state == flying; s++) {
+    for (int s = 0; s < 2000 && ship_state == flying; s++) {   // 240 steps would overheat it, 770 empty it
         update_flight();
         update_ship();
     }

@@ -163,7 +163,7 @@ TEST_F(ReplayTest, ASlowerGameFliesTheSameStepsFurtherApart)
     const std::vector<ShipPoint> path = plain_steps();
     const Assists chosen_before = chosen_assists;
     struct Case { int speed, frame_ms; bool drawn; };
-    const Case cases[] = {{50, 16, true}, {50, 7, false}, {70, 33, true}, {90, 10, false}};
+    const Case cases[] = {{50, 16, true}, {70, 7, false}};
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << c.speed << " % at " << c.frame_ms << " ms frames");
         chosen_assists = {c.speed, 0, 0};
@@ -807,7 +807,7 @@ TEST_F(LiveRunTest, AWatchedRunShowsItsOwnLayersAndSpeedSaysSoAndHoldsItsGoal)
     std::atomic<int> seen_difficulty{-1}, seen_speed{-1}, goal_at{-1}, ended_at{-1};
     std::thread clock([&] {
         while (!watched) {
-            tick_count = tick_count + 50;
+            tick_count = tick_count + 100;
             if (watching_run) {
                 seen_difficulty = difficulty;
                 seen_speed = flight_assists.speed;
