@@ -10,11 +10,16 @@ Assists flight_assists = NO_ASSISTS;
 
 static const char ASSIST_SECTION[] = "assist";
 
+static bool valid_speed(int speed)
+{
+    return speed >= SLOWEST_SPEED && speed <= FULL_SPEED && speed % SPEED_STEP == 0;
+}
+
+static bool valid_switch(int value) { return value == 0 || value == 1; }
+
 bool valid_assists(const Assists &assists)
 {
-    return assists.speed >= SLOWEST_SPEED && assists.speed <= FULL_SPEED && assists.speed % SPEED_STEP == 0 &&
-           (assists.endless_fuel == 0 || assists.endless_fuel == 1) &&
-           (assists.cool_engine == 0 || assists.cool_engine == 1);
+    return valid_speed(assists.speed) && valid_switch(assists.endless_fuel) && valid_switch(assists.cool_engine);
 }
 
 bool any_assist(const Assists &assists)
@@ -28,11 +33,11 @@ void read_assists()
                     read_setting_int(ASSIST_SECTION, "endless_fuel", 0),
                     read_setting_int(ASSIST_SECTION, "cool_engine", 0)};
     chosen_assists = NO_ASSISTS;
-    if (read.speed >= SLOWEST_SPEED && read.speed <= FULL_SPEED && read.speed % SPEED_STEP == 0)
+    if (valid_speed(read.speed))
         chosen_assists.speed = read.speed;
-    if (read.endless_fuel == 0 || read.endless_fuel == 1)
+    if (valid_switch(read.endless_fuel))
         chosen_assists.endless_fuel = read.endless_fuel;
-    if (read.cool_engine == 0 || read.cool_engine == 1)
+    if (valid_switch(read.cool_engine))
         chosen_assists.cool_engine = read.cool_engine;
 }
 

@@ -2,6 +2,8 @@
 #include <allegro.h>
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "shell/clock.h"
 #include "shell/datafile.h"
 #include "shell/settings.h"
@@ -310,4 +312,28 @@ TEST_F(Options, EnterOnAssistOpensTheAssistScreenWithItsRows)
     EXPECT_EQ(read_setting_int("assist", "cool_engine", 0), 1);
     chosen_assists = {100, 0, 0};
     use_settings_text("", 0);
+}
+
+// The [assist] section as read at start: a value out of range, off the speed's steps or not a number takes
+// that key's default, the others stand.
+TEST(AssistSettings, AValueOutOfRangeTakesItsDefault)
+{
+    struct Case { const char *text; Assists read; };
+    const Case cases[] = {
+        {"", {100, 0, 0}},
+        {"[assist]\nspeed = 60\nendless_fuel = 1\ncool_engine = 1\n", {60, 1, 1}},
+        {"[assist]\nspeed = 40\nendless_fuel = 2\ncool_engine = 1\n", {100, 0, 1}},
+        {"[assist]\nspeed = 75\nendless_fuel = -1\n", {100, 0, 0}},
+        {"[assist]\nspeed = 110\ncool_engine = yes\n", {100, 0, 0}},
+        {"[assist]\nspeed = 50\n", {50, 0, 0}},
+    };
+    for (const Case &c : cases) {
+        use_settings_text(c.text, (long)strlen(c.text));
+        read_assists();
+        EXPECT_EQ(chosen_assists.speed, c.read.speed) << c.text;
+        EXPECT_EQ(chosen_assists.endless_fuel, c.read.endless_fuel) << c.text;
+        EXPECT_EQ(chosen_assists.cool_engine, c.read.cool_engine) << c.text;
+    }
+    use_settings_text("", 0);
+    chosen_assists = {FULL_SPEED, 0, 0};
 }
