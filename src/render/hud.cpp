@@ -214,9 +214,12 @@ void draw_level_result()
                               back_buffer->w / 2, medal_y, PROMPT_TEXT);
     else if (last_result.has_par)
         draw_medal_line(font, medal_y);
-    if (last_result.run_problem)
+    // Under the result lines, in the small font, clear of the pause menu and left of the title's ship.
+    if (last_result.run_problem) {
+        const int lines = last_result.campaign_done ? 3 : 2;
         draw_text_slot_centre(SLOT_RUN_PROBLEM, back_buffer, font, last_result.run_problem, back_buffer->w / 2,
-                              medal_y - text_height(font) - 3, PROMPT_TEXT);
+                              y + lines * line_height, PROMPT_TEXT);
+    }
 }
 
 // The pause menu stands from its title at a tenth of the height down to its eighth item, above two
