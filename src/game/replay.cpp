@@ -37,9 +37,9 @@ enum { CONTROL_COUNT = sizeof step_controls / sizeof step_controls[0] };
 
 // The file: "VKRUN", the format, the cave's number, its level file's checksum, the step count, the run
 // count, the difficulty, the speed and the other assists (bit 0 endless fuel, bit 1 cool engine), a
-// checksum of every other byte of the file, then the runs as a stream of bits, low bit of each byte first. A run names its step byte by its
-// place among the last distinct ones (a flight mostly goes back to the keys it just let go): "0" the one
-// before the current, "10" and "110" the two before that, "111" and eight bits a byte not among them.
+// checksum of every other byte of the file, then the runs as a stream of bits, low bit of each byte first.
+// A run names its step byte by its place among the last distinct ones (a flight mostly goes back to the
+// keys it just let go): "0" the one before the current, "10" and "110" the two before that, "111" and eight bits a byte not among them.
 // Its length follows in Elias gamma code: as many 0s as the length has bits after its top one, then
 // the length's bits from the top.
 static const unsigned char RUN_MAGIC[5] = {'V', 'K', 'R', 'U', 'N'};
@@ -529,14 +529,16 @@ void keep_goal_result()
             last_result.run_problem = "This flight's run could not be saved.";
         else
             run_waits = true;
-        if (!run_waits) {
-            fprintf(stderr, "The best run of cave %d could not be written to %s.\n", recorded_header.level, waiting);
-            remove(kept);   // an older run is not the new record's; were it left, the reader refuses it
-        }
+        if (!run_waits)
+            fprintf(stderr, "The best run of cave %d is not kept: %s\n", recorded_header.level, last_result.run_problem);
     }
     const bool records_saved = !last_result.made_record || save_settings();
     if (run_waits && records_saved && rename(waiting, kept) != 0)
         fprintf(stderr, "The best run of cave %d waits in %s until the next start.\n", recorded_header.level, waiting);
+    // The older run is not the new record's: gone once the record is written (until then it is the run of
+    // the record on the disk; the reader would refuse it beside the new one anyway).
+    if (last_result.new_time && !run_waits && records_saved)
+        remove(kept);
 }
 
 void after_logic_step()
