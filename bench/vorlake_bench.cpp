@@ -165,7 +165,7 @@ static void BM_FlyingFrameWithGhost(benchmark::State &state)
         hover[i] = i % 5 < 2 ? REPLAY_MEDIUM : REPLAY_MIN;
     char path[256];
     run_file_path(path, sizeof path, 1);
-    if (!write_run_file(path, 1, level_file_checksum(1), hover, RUN_MAX_STEPS))
+    if (!write_run_file(path, RunHeader{1, level_file_checksum(1), AVERAGE, {FULL_SPEED, 0, 0}}, hover, RUN_MAX_STEPS))
         state.SkipWithError("the run was not written");
     fly_over_the_start(AVERAGE);
     for (auto _ : state) {

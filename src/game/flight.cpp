@@ -4,6 +4,7 @@
 #include <allegro.h>
 
 #include "fx/particles.h"
+#include "game/assists.h"
 #include "game/flow.h"
 #include "game/records.h"
 #include "shell/clock.h"
@@ -81,6 +82,15 @@ static void fire_nozzle(const Nozzle &nozzle)
                    nozzle.direction);
 }
 
+// A burn's heat and fuel per 10 ms; a cool engine gains no heat and endless fuel burns none.
+static void burn(float heat_rate, float fuel_rate)
+{
+    if (!flight_assists.cool_engine)
+        heat += heat_rate * frame_delta;
+    if (!flight_assists.endless_fuel)
+        fuel -= fuel_rate * frame_delta;
+}
+
 static void update_thrusters()
 {
     thrust_sound_on = 0;
@@ -97,11 +107,10 @@ static void update_thrusters()
         }
     }
     if (row) {
-        heat += row->heat * frame_delta;
+        burn(row->heat, row->fuel);
         thrust_freq = row->freq;
         thrust_sound_on = -1;
         accel_y = row->accel;
-        fuel -= row->fuel * frame_delta;
         for (int i = 0; i < row->nozzle_count; i++)
             fire_nozzle(row->nozzles[i]);
         landed = 0;
@@ -112,10 +121,9 @@ static void update_thrusters()
     for (const SideThruster &side : side_thrusters) {
         if (!control_held(side.key))
             continue;
-        heat += SIDE_HEAT * frame_delta;
+        burn(SIDE_HEAT, SIDE_FUEL);
         thrust_freq += SIDE_FREQ;
         thrust_sound_on = -1;
-        fuel -= SIDE_FUEL * frame_delta;
         if (side.pushes_while_landed || !landed) {
             accel_x += side.push_x;
             accel_y += SIDE_LIFT;

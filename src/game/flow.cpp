@@ -5,6 +5,7 @@
 
 #include "fx/music.h"
 #include "fx/stars.h"
+#include "game/assists.h"
 #include "game/flight.h"
 #include "game/motion.h"
 #include "game/records.h"
@@ -32,8 +33,10 @@ int destroyed_at;
 int level_done_at;
 int practice_flight = NO_PRACTICE;
 
-// Measured time not yet run as logic steps; only the game loop knows about it.
-static int carried_ms = 0;
+// Measured time not yet run as logic steps, in game milliseconds x 100 (a real millisecond is worth the
+// speed assist's per cent of them); only the game loop knows about it.
+static int carried_time = 0;
+enum { STEP_TIME = STEP_MS * 100 };
 
 enum { KEY_WAIT_MS = 1000 };
 // "Resume Game" backdates both waits, so a pending respawn or advance takes a key 100 ms later.
@@ -99,6 +102,7 @@ void start_level()
     ship_y = (float)start_y;
     create_parallax_stars();
     landed = 0;
+    take_chosen_assists();
     start_level_timing();
     start_run_recording();
 }
@@ -108,18 +112,21 @@ void restart_game_loop()
     tick_count = 0;
     last_tick = 0;
     frame_delta = 0;
-    carried_ms = 0;
+    carried_time = 0;
     clear_keybuf();
 }
 
-// The rules see 10 ms steps and nothing else, so the same keys fly the same path at any frame rate.
+// The rules see 10 ms steps and nothing else, so the same keys fly the same path at any frame rate and
+// at any speed: a slower game only spaces the same steps further apart in real time.
 int run_logic_steps()
 {
     update_frame_clock();
-    const float picture_delta = frame_delta;
-    const int due_ms = carried_ms + frame_ms;
-    const int steps = due_ms / STEP_MS;
-    carried_ms = due_ms % STEP_MS;
+    const int speed = flight_assists.speed;
+    // The picture (particles, wreck, stars) slows with the game.
+    const float picture_delta = speed == FULL_SPEED ? frame_delta : frame_delta * speed / (float)FULL_SPEED;
+    const int due = carried_time + frame_ms * speed;
+    const int steps = due / STEP_TIME;
+    carried_time = due % STEP_TIME;
     for (int i = 0; i < steps; i++) {
         before_logic_step();
         frame_delta = 1.0f;
@@ -131,9 +138,17 @@ int run_logic_steps()
     return steps;
 }
 
+// The frame cap waits STEP_MS less what it is told is carried; at a slower speed the next step is further
+// off than STEP_MS, so what is carried may be below 0.
+static int carried_for_frame_cap()
+{
+    const int speed = flight_assists.speed;
+    return STEP_MS - (STEP_TIME - carried_time + speed - 1) / speed;
+}
+
 void run_game_frame()
 {
-    wait_for_frame(carried_ms);
+    wait_for_frame(carried_for_frame_cap());
     poll_pad();   // once a frame: every step of it sees the same pad
     play_music(flight_piece());
     run_logic_steps();
@@ -203,6 +218,7 @@ void update_level_advance()
     named_pad = 0;
     start_x = level_start_x;
     start_y = level_start_y;
+    take_chosen_assists();
     start_level_timing();
     start_run_recording();
 

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "game/assists.h"
 #include "game/flow.h"
 #include "game/medals.h"
 #include "level/level.h"
@@ -14,6 +15,7 @@
 #include "shell/settings.h"
 
 LevelRecord level_records[RECORD_LEVELS + 1];
+LevelRecord assisted_records[RECORD_LEVELS + 1];
 int campaign_best_ms = NO_RECORD;
 double level_time;
 int campaign_run_ms = NO_RECORD;
@@ -44,17 +46,54 @@ static int read_record_value(const char *name, int first, int last)
     return (int)value;
 }
 
-static void time_key(char *name, int size, int level) { snprintf(name, size, "time_%02d", level); }
-static void crashes_key(char *name, int size, int level) { snprintf(name, size, "crashes_%02d", level); }
+// "time_01", or "assisted_time_01" for the assisted records.
+static void record_key(char *name, int size, const char *what, int level, bool assisted)
+{
+    snprintf(name, size, "%s%s_%02d", assisted ? "assisted_" : "", what, level);
+}
+
+// A level file's checksum as stored (the bits of a 32-bit number, written as a signed int); 0 when missing.
+static unsigned read_record_checksum(const char *name)
+{
+    const char *text = setting_text(RECORD_SECTION, name);
+    if (!text || !*text)
+        return 0;
+    errno = 0;
+    char *end;
+    const long long value = strtoll(text, &end, 10);
+    if (*end || errno || value < INT_MIN || value > UINT_MAX)
+        return 0;
+    return (unsigned)value;
+}
+
+LevelRecord &level_record(int level, bool assisted)
+{
+    return assisted ? assisted_records[level] : level_records[level];
+}
+
+bool record_is_current(const LevelRecord &record, unsigned level_checksum)
+{
+    return has_any_record(record) && level_checksum != 0 && record.level_checksum == level_checksum;
+}
+
+bool has_any_record(const LevelRecord &record)
+{
+    return record.best_ms != NO_RECORD || record.fewest_crashes != NO_RECORD;
+}
 
 void read_records()
 {
-    char name[16];
+    char name[32];
     for (int level = 1; level <= RECORD_LEVELS; level++) {
-        time_key(name, sizeof name, level);
-        level_records[level].best_ms = read_record_value(name, 1, LONGEST_TIME_MS);
-        crashes_key(name, sizeof name, level);
-        level_records[level].fewest_crashes = read_record_value(name, 0, MOST_CRASHES);
+        for (bool assisted : {false, true}) {
+            LevelRecord &record = level_record(level, assisted);
+            record_key(name, sizeof name, "time", level, assisted);
+            record.best_ms = read_record_value(name, 1, LONGEST_TIME_MS);
+            record_key(name, sizeof name, "crashes", level, assisted);
+            record.fewest_crashes = read_record_value(name, 0, MOST_CRASHES);
+            record_key(name, sizeof name, "checksum", level, assisted);
+            record.level_checksum = read_record_checksum(name);
+        }
     }
     campaign_best_ms = read_record_value("campaign", 1, LONGEST_TIME_MS);
     last_result = LevelResult{};
@@ -86,28 +125,37 @@ void finish_level()
         result.crashes = 0;
 
     bool made = false;
+    const bool assisted = any_assist(flight_assists);
+    result.assisted = assisted;
     if (current_level >= 1 && current_level <= RECORD_LEVELS) {
-        LevelRecord &record = level_records[current_level];
-        char name[16];
+        LevelRecord &record = level_record(current_level, assisted);
+        const unsigned checksum = level_file_checksum(current_level);
+        if (record.level_checksum != checksum)
+            record = LevelRecord{NO_RECORD, NO_RECORD, checksum};
+        char name[32];
         result.new_time = beats(result.time_ms, record.best_ms);
         if (result.new_time) {
             record.best_ms = result.time_ms;
-            time_key(name, sizeof name, current_level);
+            record_key(name, sizeof name, "time", current_level, assisted);
             store_setting(RECORD_SECTION, name, record.best_ms);
         }
         result.new_crashes = beats(result.crashes, record.fewest_crashes);
         if (result.new_crashes) {
             record.fewest_crashes = result.crashes;
-            crashes_key(name, sizeof name, current_level);
+            record_key(name, sizeof name, "crashes", current_level, assisted);
             store_setting(RECORD_SECTION, name, record.fewest_crashes);
         }
         made = result.new_time || result.new_crashes;
+        if (made) {
+            record_key(name, sizeof name, "checksum", current_level, assisted);
+            store_setting(RECORD_SECTION, name, (int)checksum);
+        }
         const ParTimes &par = cave_pars[current_level];
-        result.has_par = par.gold_ms != NO_RECORD;
+        result.has_par = !assisted && par.gold_ms != NO_RECORD;   // medals only without assists
         result.medal = medal_for(par, result.time_ms);
         result.ms_to_next_medal = ms_to_next_medal(par, result.time_ms);
     }
-    if (campaign_run_ms != NO_RECORD && current_level >= last_level) {   // no level file after this one
+    if (campaign_run_ms != NO_RECORD && !assisted && current_level >= last_level) {   // no level file after this
         result.campaign_done = true;
         long long total = (long long)campaign_run_ms + result.time_ms;
         result.campaign_ms = total > LONGEST_TIME_MS ? LONGEST_TIME_MS : (int)total;
@@ -118,9 +166,8 @@ void finish_level()
             made = true;
         }
     }
+    result.made_record = made;
     last_result = result;
-    if (made)
-        save_settings();
 }
 
 void start_campaign_run()
@@ -138,7 +185,8 @@ void resume_campaign_run()
 
 void advance_campaign_run()
 {
-    if (campaign_run_ms != NO_RECORD && last_result.level == current_level) {
+    // The campaign's time counts only caves flown without assists.
+    if (campaign_run_ms != NO_RECORD && last_result.level == current_level && !last_result.assisted) {
         long long total = (long long)campaign_run_ms + last_result.time_ms;
         campaign_run_ms = total > LONGEST_TIME_MS ? LONGEST_TIME_MS : (int)total;
     } else {

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "fx/particles.h"
 #include "game/flight.h"
@@ -16,6 +17,8 @@
 #include "level/level.h"
 #include "level/tile_anim.h"
 #include "render/scene.h"
+#include "shell/display.h"
+#include "shell/program.h"
 #include "shell/clock.h"
 #include "shell/datafile.h"
 #include "shell/files.h"
@@ -34,13 +37,19 @@ static int KeyBindings::*const step_controls[] = {
 enum { CONTROL_COUNT = sizeof step_controls / sizeof step_controls[0] };
 
 // The file: "VKRUN", the format, the cave's number, its level file's checksum, the step count, the run
-// count, then the runs as a stream of bits, low bit of each byte first. A run names its step byte by its
-// place among the last distinct ones (a flight mostly goes back to the keys it just let go): "0" the one
-// before the current, "10" and "110" the two before that, "111" and eight bits a byte not among them.
+// count, the difficulty, the speed and the other assists (bit 0 endless fuel, bit 1 cool engine), a
+// checksum of every other byte of the file, then the runs as a stream of bits, low bit of each byte first.
+// A run names its step byte by its place among the last distinct ones (a flight mostly goes back to the
+// keys it just let go): "0" the one before the current, "10" and "110" the two before that, "111" and eight bits a byte not among them.
 // Its length follows in Elias gamma code: as many 0s as the length has bits after its top one, then
 // the length's bits from the top.
 static const unsigned char RUN_MAGIC[5] = {'V', 'K', 'R', 'U', 'N'};
-enum { RUN_FORMAT = 1, RUN_HEADER_SIZE = 5 + 1 + 1 + 4 + 4 + 4, RECENT_BYTES = 4, LENGTH_BITS_MAX = 18 };
+enum { FIRST_RUN_FORMAT = 1, RUN_FORMAT = 2, RECENT_BYTES = 4, LENGTH_BITS_MAX = 18 };
+enum {
+    AT_FORMAT = 5, AT_LEVEL = 6, AT_LEVEL_CHECKSUM = 7, AT_STEP_COUNT = 11, AT_RUN_COUNT = 15, AT_DIFFICULTY = 19,
+    AT_SPEED = 20, AT_ASSISTS = 21, AT_FILE_CHECKSUM = 22, RUN_HEADER_SIZE = 26
+};
+enum { ENDLESS_FUEL_BIT = 1, COOL_ENGINE_BIT = 2 };
 // A step takes at most twelve bits (a byte of its own, a run of one); a larger file is no run file.
 enum { RUN_FILE_MAX = RUN_HEADER_SIZE + RUN_MAX_STEPS * 20 / 8 + 1 };
 
@@ -48,16 +57,15 @@ enum { RUN_FILE_MAX = RUN_HEADER_SIZE + RUN_MAX_STEPS * 20 / 8 + 1 };
 static unsigned char recorded[RUN_MAX_STEPS];
 static int recorded_count;
 static bool recording, recording_whole;
+static RunHeader recorded_header;
 static int step_bits;            // the byte of the step being run
 static bool blown_up_before_step;
-static bool run_to_keep;         // the goal was reached with the cave's best time; written after the steps
-static int recorded_level;
-static unsigned recorded_checksum;
 
 // While a played step runs, its byte; -1 in live play.
 static int played_bits = -1;
 static bool pad_pressed_in_playback;
 static bool watching;
+int watching_run;
 static bool g_was_down;          // G toggles once a press
 
 // Everything a step of the rules may change, so that a second ship can be flown between the player's steps.
@@ -121,10 +129,12 @@ static unsigned char ghost_steps[RUN_MAX_STEPS];
 static int ghost_count, ghost_next;
 static bool ghost_ready;
 static FlightCopy ghost_flight;
+static Assists ghost_assists;
 static ParticleSource *ghost_exhaust;   // takes the ghost's exhaust, never drawn
 
 // A run watched on its own.
 static unsigned char watched_steps[RUN_MAX_STEPS];
+enum { GOAL_HOLD_MS = 1500 };   // its last picture stays this long at the goal
 
 // ---- the file ----
 
@@ -139,9 +149,16 @@ static unsigned get_u32(const unsigned char *at)
     return at[0] | (unsigned)at[1] << 8 | (unsigned)at[2] << 16 | (unsigned)at[3] << 24;
 }
 
-void run_file_path(char *path, int size, int level)
+void run_file_path(char *path, int size, int level, bool assisted)
 {
-    snprintf(path, size, "%s/level%02d.run", run_folder, level);
+    snprintf(path, size, assisted ? "%s/level%02d-assisted.run" : "%s/level%02d.run", run_folder, level);
+}
+
+// A new best run waits here, beside the kept one, until its record is written.
+static void waiting_run_path(char *path, int size, int level, bool assisted)
+{
+    run_file_path(path, size, level, assisted);
+    snprintf(path + strlen(path), size - strlen(path), ".next");
 }
 
 struct BitWriter {
@@ -172,7 +189,26 @@ static int bring_to_front(int *recent, int value)
     return found;
 }
 
-static std::string run_file_bytes(int level, unsigned checksum, const unsigned char *steps, int count)
+// FNV-1a over every byte but the checksum's own four: any one changed byte always changes it.
+unsigned run_file_checksum(const unsigned char *data, size_t size)
+{
+    unsigned hash = 2166136261u;
+    for (size_t i = 0; i < size; i++)
+        if (i < AT_FILE_CHECKSUM || i >= RUN_HEADER_SIZE)
+            hash = (hash ^ data[i]) * 16777619u;
+    return hash;
+}
+
+void put_run_file_checksum(unsigned char *data, size_t size)
+{
+    if (size < RUN_HEADER_SIZE)
+        return;
+    const unsigned sum = run_file_checksum(data, size);
+    for (int i = 0; i < 4; i++)
+        data[AT_FILE_CHECKSUM + i] = (unsigned char)((sum >> (8 * i)) & 0xff);
+}
+
+static std::string run_file_bytes(const RunHeader &header, const unsigned char *steps, int count)
 {
     BitWriter body;
     int recent[RECENT_BYTES] = {-1, -1, -1, -1};
@@ -204,34 +240,52 @@ static std::string run_file_bytes(int level, unsigned checksum, const unsigned c
     }
     std::string out((const char *)RUN_MAGIC, sizeof RUN_MAGIC);
     out += (char)RUN_FORMAT;
-    out += (char)level;
-    put_u32(out, checksum);
+    out += (char)header.level;
+    put_u32(out, header.level_checksum);
     put_u32(out, (unsigned)count);
     put_u32(out, runs);
-    return out + body.bytes;
+    out += (char)header.difficulty;
+    out += (char)header.assists.speed;
+    out += (char)((header.assists.endless_fuel ? ENDLESS_FUEL_BIT : 0) | (header.assists.cool_engine ? COOL_ENGINE_BIT : 0));
+    put_u32(out, 0);   // the file's checksum, filled in below
+    out += body.bytes;
+    put_run_file_checksum((unsigned char *)out.data(), out.size());
+    return out;
 }
 
-bool write_run_file(const char *path, int level, unsigned checksum, const unsigned char *steps, int count)
+bool write_run_file(const char *path, const RunHeader &header, const unsigned char *steps, int count)
 {
-    if (count < 1 || count > RUN_MAX_STEPS || level < 1 || level > 255)
+    if (count < 1 || count > RUN_MAX_STEPS || header.level < 1 || header.level > 255 ||
+        header.difficulty < WIMP || header.difficulty > MASOCHIST || !valid_assists(header.assists))
         return false;
     mkdir(run_folder, 0755);   // already there is fine; any other failure shows in the write
-    return write_file_atomically(path, run_file_bytes(level, checksum, steps, count));
+    return write_file_atomically(path, run_file_bytes(header, steps, count));
 }
 
 const char *parse_run(const unsigned char *data, size_t size, int level, unsigned checksum,
-                      unsigned char *steps, int capacity, int *count)
+                      unsigned char *steps, int capacity, int *count, RunHeader *header)
 {
     *count = 0;
-    if (size < RUN_HEADER_SIZE || memcmp(data, RUN_MAGIC, sizeof RUN_MAGIC) != 0)
+    if (size <= AT_FORMAT || memcmp(data, RUN_MAGIC, sizeof RUN_MAGIC) != 0)
         return "it is no run file";
-    if (data[5] != RUN_FORMAT)
+    if (data[AT_FORMAT] == FIRST_RUN_FORMAT)
+        return "it was written by an earlier version of the game, whose runs carry no check";
+    if (data[AT_FORMAT] != RUN_FORMAT)
         return "it was written by another version of the game";
-    if (data[6] != level)
+    if (size < RUN_HEADER_SIZE || get_u32(data + AT_FILE_CHECKSUM) != run_file_checksum(data, size))
+        return "it is damaged";
+    if (data[AT_LEVEL] != level)
         return "it belongs to another cave";
-    if (get_u32(data + 7) != checksum)
+    if (checksum == 0)
+        return "its cave's level file cannot be read";
+    if (get_u32(data + AT_LEVEL_CHECKSUM) != checksum)
         return "it was flown in another version of this cave";
-    const unsigned step_count = get_u32(data + 11), run_count = get_u32(data + 15);
+    const int assist_bits = data[AT_ASSISTS];
+    const RunHeader read = {level, checksum, data[AT_DIFFICULTY],
+                            {data[AT_SPEED], assist_bits & ENDLESS_FUEL_BIT ? 1 : 0, assist_bits & COOL_ENGINE_BIT ? 1 : 0}};
+    if (read.difficulty > MASOCHIST || !valid_assists(read.assists) || assist_bits > (ENDLESS_FUEL_BIT | COOL_ENGINE_BIT))
+        return "it is damaged";
+    const unsigned step_count = get_u32(data + AT_STEP_COUNT), run_count = get_u32(data + AT_RUN_COUNT);
     if (step_count < 1 || step_count > (unsigned)capacity || run_count < 1 || run_count > step_count ||
         run_count > (size - RUN_HEADER_SIZE) * 4)
         return "it is damaged";
@@ -291,11 +345,13 @@ const char *parse_run(const unsigned char *data, size_t size, int level, unsigne
         if (next_bit() != 0)
             return "it is damaged";
     *count = (int)step_count;
+    if (header)
+        *header = read;
     return nullptr;
 }
 
 const char *read_run_file(const char *path, int level, unsigned checksum, unsigned char *steps, int capacity,
-                          int *count)
+                          int *count, RunHeader *header)
 {
     *count = 0;
     static std::string bytes;
@@ -304,15 +360,53 @@ const char *read_run_file(const char *path, int level, unsigned checksum, unsign
         return "there is none";
     if (status != GAME_FILE_READ)
         return "it is damaged";
-    return parse_run((const unsigned char *)bytes.data(), bytes.size(), level, checksum, steps, capacity, count);
+    return parse_run((const unsigned char *)bytes.data(), bytes.size(), level, checksum, steps, capacity, count,
+                     header);
 }
 
-// The kept run of a cave, checked against its level file now.
-static const char *load_best_run(int level, unsigned char *steps, int *count)
+// A run whose step count is the record's time (each step 10 ms of the cave's clock).
+static bool is_run_of(const LevelRecord &record, int count)
+{
+    return record.best_ms == count * STEP_MS;
+}
+
+// A new best run left waiting beside the kept one by a goal cut short: its record was written (it is the
+// record's run), so it takes the kept one's place; otherwise the record was not, and it is dropped.
+static void settle_waiting_run(int level, bool assisted, unsigned checksum, unsigned char *steps)
+{
+    char waiting[256], kept[256];
+    waiting_run_path(waiting, sizeof waiting, level, assisted);
+    if (access(waiting, F_OK) != 0)
+        return;
+    const LevelRecord &record = level_record(level, assisted);
+    int count;
+    if (!read_run_file(waiting, level, checksum, steps, RUN_MAX_STEPS, &count) &&
+        record_is_current(record, checksum) && is_run_of(record, count)) {
+        run_file_path(kept, sizeof kept, level, assisted);
+        if (rename(waiting, kept) == 0)
+            return;
+    }
+    remove(waiting);
+}
+
+// The kept run of a cave, checked against its level file now and against the record it belongs with.
+static const char *load_best_run(int level, bool assisted, unsigned char *steps, int *count, RunHeader *header)
 {
     char path[256];
-    run_file_path(path, sizeof path, level);
-    return read_run_file(path, level, level_file_checksum(level), steps, RUN_MAX_STEPS, count);
+    const unsigned checksum = level_file_checksum(level);
+    settle_waiting_run(level, assisted, checksum, steps);
+    run_file_path(path, sizeof path, level, assisted);
+    const char *refusal = read_run_file(path, level, checksum, steps, RUN_MAX_STEPS, count, header);
+    if (refusal)
+        return refusal;
+    const LevelRecord &record = level_record(level, assisted);
+    if (any_assist(header->assists) != assisted)
+        refusal = assisted ? "it was flown without assists" : "it was flown with assists";
+    else if (record_is_current(record, checksum) && record.best_ms != NO_RECORD && !is_run_of(record, *count))
+        refusal = "it is not the run of the cave's best time";
+    if (refusal)
+        *count = 0;
+    return refusal;
 }
 
 // ---- feeding the rules ----
@@ -397,10 +491,13 @@ static void step_ghost()
     flight_is_replayed = 1;
 
     put_flight(ghost_flight);
+    const Assists player_assists = flight_assists;
+    flight_assists = ghost_assists;   // the run flies with the assists it was flown with
     memset((char *)key, 0, sizeof keys_before);
     hold_step(ghost_steps[ghost_next++]);
     update_flight();
     update_ship();
+    flight_assists = player_assists;
     copy_flight(ghost_flight);
 
     flight_is_replayed = 0;
@@ -417,6 +514,32 @@ static void step_ghost()
     put_flight(player);
 }
 
+void keep_goal_result()
+{
+    const bool assisted = last_result.assisted;
+    char kept[256], waiting[256];
+    run_file_path(kept, sizeof kept, recorded_header.level, assisted);
+    waiting_run_path(waiting, sizeof waiting, recorded_header.level, assisted);
+    bool run_waits = false;
+    if (last_result.new_time) {
+        if (!recording_whole)
+            last_result.run_problem = "This flight was too long to keep as a run.";
+        else if (!write_run_file(waiting, recorded_header, recorded, recorded_count))
+            last_result.run_problem = "This flight's run could not be saved.";
+        else
+            run_waits = true;
+        if (!run_waits)
+            fprintf(stderr, "The best run of cave %d is not kept: %s\n", recorded_header.level, last_result.run_problem);
+    }
+    const bool records_saved = !last_result.made_record || save_settings();
+    if (run_waits && records_saved && rename(waiting, kept) != 0)
+        fprintf(stderr, "The best run of cave %d waits in %s until the next start.\n", recorded_header.level, waiting);
+    // The older run is not the new record's: gone once the record is written (until then it is the run of
+    // the record on the disk; the reader would refuse it beside the new one anyway).
+    if (last_result.new_time && !run_waits && records_saved)
+        remove(kept);
+}
+
 void after_logic_step()
 {
     if (!replay && recording) {
@@ -426,7 +549,8 @@ void after_logic_step()
             recording_whole = false;
         if (ship_state == level_complete) {
             recording = false;
-            run_to_keep = recording_whole && last_result.level == current_level && last_result.new_time;
+            if (last_result.level == current_level)
+                keep_goal_result();
         }
     }
     played_bits = -1;
@@ -445,16 +569,17 @@ void start_run_recording()
     recording = true;
     recording_whole = true;
     recorded_count = 0;
-    run_to_keep = false;
     blown_up_before_step = false;
-    recorded_level = current_level;
-    recorded_checksum = level_file_checksum(current_level);
+    recorded_header = {current_level, level_file_checksum(current_level), difficulty, flight_assists};
 
     ghost_ship_count = 0;
     ghost_next = 0;
     ghost_shown = read_setting_int("etc", "ghost", 1) ? -1 : 0;
-    run_refusal = load_best_run(current_level, ghost_steps, &ghost_count);
-    ghost_ready = run_refusal == nullptr && recorded_checksum != 0;
+    // The ghost is the best run of the records this flight counts for.
+    RunHeader ghost_header;
+    run_refusal = load_best_run(current_level, any_assist(flight_assists), ghost_steps, &ghost_count, &ghost_header);
+    ghost_ready = run_refusal == nullptr;
+    ghost_assists = ghost_ready ? ghost_header.assists : flight_assists;
     if (run_refusal && strcmp(run_refusal, "there is none") != 0)
         fprintf(stderr, "The best run of cave %d is not shown: %s.\n", current_level, run_refusal);
     if (ghost_ready && !ghost_exhaust)
@@ -479,25 +604,41 @@ void update_runs()
         ghost_ship_count = ghost_ready && ghost_shown && ghost_flight.state == flying ? 1 : 0;
     }
     g_was_down = g_down;
-    if (run_to_keep) {
-        run_to_keep = false;
-        char path[256];
-        run_file_path(path, sizeof path, recorded_level);
-        if (!write_run_file(path, recorded_level, recorded_checksum, recorded, recorded_count))
-            fprintf(stderr, "The best run of cave %d could not be written to %s.\n", recorded_level, path);
+}
+
+int has_best_run(int level, bool assisted)
+{
+    int count;
+    RunHeader header;
+    return load_best_run(level, assisted, watched_steps, &count, &header) == nullptr;
+}
+
+static bool watching_stopped(bool pad_pressed)
+{
+    return keypressed() || pad_pressed;
+}
+
+// The goal reached, the last picture stays a moment (a key ends it sooner): the cave, not the
+// level-complete screen, with the banner over it. The rules stand still meanwhile.
+static void hold_goal_picture()
+{
+    const int held_from = tick_count;
+    while (tick_count - held_from < GOAL_HOLD_MS) {
+        poll_pad();
+        if (watching_stopped(pad_button_pressed))
+            break;
+        wait_for_frame();
+        clear_bitmap(back_buffer);
+        draw_scene();
+        present_frame();
     }
 }
 
-int has_best_run(int level)
+void watch_best_run(int level, bool assisted)
 {
     int count;
-    return load_best_run(level, watched_steps, &count) == nullptr;
-}
-
-void watch_best_run(int level)
-{
-    int count;
-    if (load_best_run(level, watched_steps, &count))
+    RunHeader header;
+    if (load_best_run(level, assisted, watched_steps, &count, &header))
         return;
 
     FlightCopy flight;
@@ -509,19 +650,30 @@ void watch_best_run(int level)
     const float camera_x_before = camera_x, camera_y_before = camera_y;
     Replay *const replay_before = replay;
 
+    const int difficulty_before = difficulty;
+    const Assists assists_before = flight_assists;
+
     watching = true;
+    watching_run = 1;
     current_level = level;
     start_level();
+    difficulty = header.difficulty;      // the layers it was seen with
+    flight_assists = header.assists;     // and its speed, fuel and heat
     Replay playback = {watched_steps, count, 0};
     replay = &playback;
     flight_is_replayed = 1;
     ghost_ship_count = 0;
     pad_pressed_in_playback = false;
     restart_game_loop();
-    while (ship_state != level_complete && playback.next_step < count && !keypressed() && !pad_pressed_in_playback)
+    while (ship_state != level_complete && playback.next_step < count && !watching_stopped(pad_pressed_in_playback))
         run_game_frame();
+    if (ship_state == level_complete && !watching_stopped(pad_pressed_in_playback))
+        hold_goal_picture();
     stop_thrust_sound();
 
+    watching_run = 0;
+    difficulty = difficulty_before;
+    flight_assists = assists_before;
     flight_is_replayed = 0;
     replay = replay_before;
     watching = false;

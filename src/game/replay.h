@@ -4,6 +4,8 @@
 
 #include <cstddef>
 
+#include "game/assists.h"
+
 // One step's byte. Bit n is the n-th control of KeyBindings (max, medium, min, left, right, all), held
 // on its key or the pad; the two top bits are what reaches the rules from outside the flight keys.
 enum {
@@ -25,6 +27,7 @@ extern Replay *replay;           // while set, each logic step takes its inputs 
 extern const char *run_folder;   // where best runs are kept, under the game folder: "replays"
 extern int ghost_shown;          // the ghost is drawn; settings key [etc] ghost, G in flight
 extern const char *run_refusal;  // why the current cave's kept run was refused, or nullptr
+extern int watching_run;         // a kept run is being watched: the scene shows the cave to its goal, and says so
 
 // The loop's two points: before a step the inputs are fed or noted, after it the step is kept and the
 // ghost takes its own step.
@@ -38,15 +41,33 @@ void note_blow_up();              // the pause menu destroyed the ship between t
 // The rules ask whether the wreck's wait ended with a key; a played run answers for itself.
 bool replayed_respawn(bool live);
 
-// Non-zero when a kept run for that cave fits its level file. Reads the run and the level file: ask when
-// a screen opens, not every frame.
-int has_best_run(int level);
-void watch_best_run(int level);   // the kept run through the game loop until any key or its end
+// Non-zero when a kept run for that cave (of the assisted records, or the others) fits its level file and
+// its record. Reads the run and the level file: ask when a screen opens, not every frame.
+int has_best_run(int level, bool assisted = false);
+// The kept run through the game loop, with the difficulty and assists it was flown with, until any key, or
+// its goal and a moment's look at it.
+void watch_best_run(int level, bool assisted = false);
 
-// The file: header, then runs of equal steps. The reader takes nothing on trust; a reason when refused.
-bool write_run_file(const char *path, int level, unsigned checksum, const unsigned char *steps, int count);
+// The goal step of a recorded flight: a new best time's run is written first, beside the old one, then the
+// records, then the new run takes the old one's place; a run that cannot be kept is said in last_result.
+void keep_goal_result();
+
+// What a run file says besides its steps: where and how it was flown.
+struct RunHeader {
+    int level;
+    unsigned level_checksum;   // of the level file it was flown in
+    int difficulty;            // the layers it was seen with
+    Assists assists;
+};
+
+// The file: header with a checksum of the whole file, then runs of equal steps. The reader takes nothing
+// on trust; a reason when refused. Files of the first format, which had no checksum, are refused.
+bool write_run_file(const char *path, const RunHeader &header, const unsigned char *steps, int count);
 const char *parse_run(const unsigned char *data, size_t size, int level, unsigned checksum,
-                      unsigned char *steps, int capacity, int *count);
+                      unsigned char *steps, int capacity, int *count, RunHeader *header = nullptr);
 const char *read_run_file(const char *path, int level, unsigned checksum, unsigned char *steps, int capacity,
-                          int *count);
-void run_file_path(char *path, int size, int level);
+                          int *count, RunHeader *header = nullptr);
+void run_file_path(char *path, int size, int level, bool assisted = false);
+// The check a run file carries: of every byte but its own four, which it is written into.
+unsigned run_file_checksum(const unsigned char *data, size_t size);
+void put_run_file_checksum(unsigned char *data, size_t size);

@@ -114,13 +114,22 @@ void draw_hud()
     }
 }
 
+// On a dark strip of its own, so it reads over any rock or sky.
+void draw_replay_banner(BITMAP *bmp)
+{
+    static const char BANNER[] = "Replay -- any key stops";
+    const int width = text_length(font, BANNER), height = text_height(font);
+    fill_rect(bmp, 0, 0, width + 8, height + 6, 0);
+    textout_ex(bmp, font, BANNER, 4, 3, PROMPT_TEXT, -1);
+}
+
 static FONT *data_font(int entry)
 {
     return (FONT *)GameData[entry].dat;
 }
 
 // The level-complete screen's lines stand still for as long as it shows: each keeps its drawn sprite.
-enum { SLOT_HEADLINE, SLOT_CAVE_NAME, SLOT_PROMPT, SLOT_TIME, SLOT_CRASHES, SLOT_CAMPAIGN, SLOT_MEDAL };
+enum { SLOT_HEADLINE, SLOT_CAVE_NAME, SLOT_PROMPT, SLOT_TIME, SLOT_CRASHES, SLOT_CAMPAIGN, SLOT_MEDAL, SLOT_RUN_PROBLEM };
 
 // After the last level file the announcement names no level that does not exist; the line under it
 // names the cave to come, or the one just flown.
@@ -199,8 +208,18 @@ void draw_level_result()
     }
     // Over the time, in the few rows the pause menu's last marker leaves free, so in the small font: below
     // the result lines the title picture's ship and land leave no room for a fourth line.
-    if (last_result.has_par)
-        draw_medal_line(font, y - text_height(font) - 3);
+    const int medal_y = y - text_height(font) - 3;
+    if (last_result.assisted)
+        draw_text_slot_centre(SLOT_MEDAL, back_buffer, font, "Flown with assists: its own records, no medal",
+                              back_buffer->w / 2, medal_y, PROMPT_TEXT);
+    else if (last_result.has_par)
+        draw_medal_line(font, medal_y);
+    // Under the result lines, in the small font, clear of the pause menu and left of the title's ship.
+    if (last_result.run_problem) {
+        const int lines = last_result.campaign_done ? 3 : 2;
+        draw_text_slot_centre(SLOT_RUN_PROBLEM, back_buffer, font, last_result.run_problem, back_buffer->w / 2,
+                              y + lines * line_height, PROMPT_TEXT);
+    }
 }
 
 // The pause menu stands from its title at a tenth of the height down to its eighth item, above two

@@ -18,5 +18,8 @@ void draw_level_complete_screen();   // announces the next cave, or the end of t
 void draw_empty_cave_screen();
 // Below the announcement: the finished level's time and crashes, and which of them are records.
 void draw_level_result();
+// "Replay -- any key stops" in the top-left corner, over a run being watched.
+struct BITMAP;
+void draw_replay_banner(BITMAP *bmp);
 // The line under the wreck that says why the ship was lost (a DestructionCause).
 const char *destruction_line(int cause);

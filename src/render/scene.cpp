@@ -9,6 +9,7 @@
 #include "shell/program.h"
 #include "game/flight.h"
 #include "game/flow.h"
+#include "game/replay.h"
 #include "level/level.h"
 #include "fx/particles.h"
 #include "fx/stars.h"
@@ -182,7 +183,7 @@ void draw_scene()
 
 void draw_scene_picture()
 {
-    if (ship_state == level_complete) {
+    if (ship_state == level_complete && !watching_run) {   // a run watched ends on its goal, in the cave
         draw_level_complete_screen();
     } else if (level_file_state != LEVEL_READ) {
         draw_empty_cave_screen();   // nothing to fly in: the ending, or the file that is missing
@@ -205,6 +206,8 @@ void draw_scene_picture()
         draw_ship_callouts(back_buffer);
         set_clip_rect(back_buffer, left, top, right, bottom);
         draw_hud();
+        if (watching_run)
+            draw_replay_banner(back_buffer);
     }
 
     // Held, not pressed: one file per frame while F12 is down.

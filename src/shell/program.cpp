@@ -15,6 +15,7 @@
 #include "shell/files.h"
 #include "shell/joystick.h"
 #include "shell/settings.h"
+#include "game/assists.h"
 #include "game/flow.h"
 #include "game/masks.h"
 #include "game/medals.h"
@@ -188,6 +189,7 @@ void start_up()
     sweep_leftovers(run_folder);
     read_saved_game();
     read_par_times();
+    read_assists();
 
     install_keyboard();
     key_bindings = read_key_bindings();

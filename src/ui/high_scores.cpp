@@ -12,6 +12,7 @@
 #include "game/records.h"
 #include "game/replay.h"
 #include "level/campaign.h"
+#include "level/level.h"
 #include "render/screenshot.h"
 #include "shell/clock.h"
 #include "shell/datafile.h"
@@ -19,6 +20,7 @@
 #include "shell/display.h"
 
 int hub_marked_level = 0;
+int hub_marked_assisted = 0;
 
 static const int TEXT_COLOUR = 15;        // raw colour values: palette entries in the 8-bit mode
 static const int MARKED_COLOUR = 16;      // the highlighted text of the menus
@@ -31,19 +33,42 @@ static int time_x(int w) { return w * 13 / 32; }
 static int crashes_x(int w) { return w * 9 / 16; }
 static int medal_x(int w) { return w * 27 / 32; }
 
-static bool has_record(int level)
+// The table's rows: every cave's records without assists, then, on a row of their own under them, its
+// records with assists. A row is named by its cave and its kind.
+struct HubRow { int level; bool assisted; };
+
+static bool has_record(HubRow row)
 {
-    const LevelRecord &record = level_records[level];
-    return record.best_ms != NO_RECORD || record.fewest_crashes != NO_RECORD;
+    return row.level >= 1 && row.level <= RECORD_LEVELS && has_any_record(level_record(row.level, row.assisted));
 }
 
-// The next cave with a record from `level` in direction `step`; `level` itself when there is none.
-static int next_cave_with_record(int level, int step)
+static int row_order(HubRow row) { return row.level * 2 + (row.assisted ? 1 : 0); }
+static HubRow row_at(int order) { return {order / 2, order % 2 != 0}; }
+
+static HubRow marked_row() { return {hub_marked_level, hub_marked_assisted != 0}; }
+
+// The next row with a record from `row` in direction `step`; `row` itself when there is none.
+static HubRow next_row_with_record(HubRow row, int step)
 {
-    for (int other = level + step; other >= 1 && other <= RECORD_LEVELS; other += step)
-        if (has_record(other))
-            return other;
-    return level;
+    for (int order = row_order(row) + step; order >= 2 && order <= RECORD_LEVELS * 2 + 1; order += step)
+        if (has_record(row_at(order)))
+            return row_at(order);
+    return row;
+}
+
+// Each cave's level file checksum as it is now, taken when the hub opens: a record set in another version
+// of the file is shown, marked, and not given a medal.
+static unsigned hub_checksums[RECORD_LEVELS + 1];
+
+static void take_level_checksums()
+{
+    for (int level = 1; level <= RECORD_LEVELS; level++)
+        hub_checksums[level] = has_record({level, false}) || has_record({level, true}) ? level_file_checksum(level) : 0;
+}
+
+static bool row_is_current(HubRow row)
+{
+    return record_is_current(level_record(row.level, row.assisted), hub_checksums[row.level]);
 }
 
 static void draw_row(FONT *row_font, int y, const char *name, const char *time, const char *crashes,
@@ -56,18 +81,40 @@ static void draw_row(FONT *row_font, int y, const char *name, const char *time, 
     textout_ex(back_buffer, row_font, medal, medal_x(w), y, colour, -1);
 }
 
-// One cave's row; a medal is shown as a coloured disc before its name.
-static void draw_cave_row(FONT *row_font, int y, int level, bool marked)
+// What the medal column says, in the small font, of a row that earns no medal: records flown with assists,
+// records set in another version of the cave; a row of both says both, on two lines.
+static void draw_row_mark(HubRow row, int y, int row_text_height, int colour)
 {
-    const LevelRecord &record = level_records[level];
+    const char *lines[2];
+    int count = 0;
+    if (row.assisted)
+        lines[count++] = "Assisted";
+    if (!row_is_current(row))
+        lines[count++] = "Cave changed";
+    const int line_height = text_height(font) + 1;
+    int line_y = y + (row_text_height - count * line_height + 1) / 2;
+    for (int i = 0; i < count; i++, line_y += line_height)
+        textout_ex(back_buffer, font, lines[i], medal_x(back_buffer->w), line_y, colour, -1);
+}
+
+static bool row_is_marked(HubRow row) { return row.assisted || !row_is_current(row); }
+
+// One row; a medal is shown as a coloured disc before its name.
+static void draw_cave_row(FONT *row_font, int y, HubRow row, bool marked)
+{
+    const LevelRecord &record = level_record(row.level, row.assisted);
     char time[24] = "-", crashes[16] = "-";
     if (record.best_ms != NO_RECORD)
         format_time(time, sizeof time, record.best_ms);
     if (record.fewest_crashes != NO_RECORD)
         snprintf(crashes, sizeof crashes, "%d", record.fewest_crashes);
-    const int medal = medal_for(cave_pars[level], record.best_ms);
+    const bool mark = row_is_marked(row);
+    const int medal = mark ? NO_MEDAL : medal_for(cave_pars[row.level], record.best_ms);
     const int colour = marked ? MARKED_COLOUR : TEXT_COLOUR;
-    draw_row(row_font, y, level_name(level), time, crashes, medal == NO_MEDAL ? "-" : medal_name(medal), colour);
+    draw_row(row_font, y, level_name(row.level), time, crashes, mark ? "" : medal == NO_MEDAL ? "-" : medal_name(medal),
+             colour);
+    if (mark)
+        draw_row_mark(row, y, text_height(row_font), colour);
     if (medal != NO_MEDAL)
         circlefill(back_buffer, medal_x(back_buffer->w) - 3 * MEDAL_RADIUS, y + text_height(row_font) / 2,
                    MEDAL_RADIUS, MEDAL_COLOURS[medal]);
@@ -78,8 +125,8 @@ static void draw_cave_row(FONT *row_font, int y, int level, bool marked)
     }
 }
 
-// Rows of the caves with a record, from the top; when they outgrow the room, the rows scroll so the
-// marked one shows. Returns the y under the table.
+// Rows of the records, from the top; when they outgrow the room, the rows scroll so the marked one shows.
+// Returns the y under the table.
 static int draw_record_table(FONT *title_font, FONT *row_font, bool show_marker)
 {
     const int w = back_buffer->w, h = back_buffer->h;
@@ -90,20 +137,21 @@ static int draw_record_table(FONT *title_font, FONT *row_font, bool show_marker)
     y += row_height + 6;
 
     const int rows = (last_row_y - y) / row_height + 1;
-    int marked_row = 0, count = 0;
-    for (int level = 1; level <= RECORD_LEVELS; level++)
-        if (has_record(level)) {
-            if (level == hub_marked_level)
-                marked_row = count;
+    const int marked_order = row_order(marked_row());
+    int marked_index = 0, count = 0;
+    for (int order = 2; order <= RECORD_LEVELS * 2 + 1; order++)
+        if (has_record(row_at(order))) {
+            if (order == marked_order)
+                marked_index = count;
             count++;
         }
-    const int first = marked_row >= rows ? marked_row - rows + 1 : 0;
-    for (int level = 1, row = 0; level <= RECORD_LEVELS && row < first + rows; level++) {
-        if (!has_record(level))
+    const int first = marked_index >= rows ? marked_index - rows + 1 : 0;
+    for (int order = 2, index = 0; order <= RECORD_LEVELS * 2 + 1 && index < first + rows; order++) {
+        if (!has_record(row_at(order)))
             continue;
-        if (row++ < first)
+        if (index++ < first)
             continue;
-        draw_cave_row(row_font, y, level, show_marker && level == hub_marked_level);
+        draw_cave_row(row_font, y, row_at(order), show_marker && order == marked_order);
         y += row_height;
     }
     if (count == 0) {
@@ -128,7 +176,7 @@ static void draw_campaign_line(FONT *row_font, int y)
 // The keys that do something now, at the foot of the screen.
 static void draw_key_line(FONT *row_font, int caller, bool watchable)
 {
-    const bool any = has_record(hub_marked_level);
+    const bool any = has_record(marked_row());
     const char *line = "Escape: back";
     if (watchable)
         line = "Up/Down: cave   Enter: fly it   R: watch best run   Escape: back";
@@ -146,7 +194,7 @@ static void show_hub_frame(int caller, bool watchable)
     FONT *row_font = (FONT *)GameData[DATA_ITEM_FONT].dat;
     clear_bitmap(back_buffer);
     textout_centre_ex(back_buffer, title_font, "High Scores", w / 2, 5, TEXT_COLOUR, -1);
-    const int below_table = draw_record_table(title_font, row_font, has_record(hub_marked_level));
+    const int below_table = draw_record_table(title_font, row_font, has_record(marked_row()));
     draw_campaign_line(row_font, below_table);
     draw_key_line(row_font, caller, watchable);
     present_frame();
@@ -155,8 +203,11 @@ static void show_hub_frame(int caller, bool watchable)
 // The marker stays on the cave it was on; without a record there, it starts on the first cave with one.
 static void place_marker()
 {
-    if (hub_marked_level < 1 || hub_marked_level > RECORD_LEVELS || !has_record(hub_marked_level))
-        hub_marked_level = next_cave_with_record(0, 1);
+    HubRow row = marked_row();
+    if (!has_record(row))
+        row = next_row_with_record({0, true}, 1);
+    hub_marked_level = row.level;
+    hub_marked_assisted = row.assisted;
 }
 
 // Nothing moves here: the picture is drawn once per key, and the wait rests between looks (without the
@@ -173,12 +224,13 @@ void show_high_scores(int caller)
 {
     trace("doScores\n");
     clear_keybuf();
+    take_level_checksums();
     for (;;) {
         place_marker();
-        const bool any = has_record(hub_marked_level);
+        const bool any = has_record(marked_row());
         // Flights start from the main menu's hub only: the game in progress keeps its cave and its recording.
         const bool flights = any && caller == HUB_FROM_MENU;
-        const bool watchable = flights && has_best_run(hub_marked_level);
+        const bool watchable = flights && row_is_current(marked_row()) && has_best_run(hub_marked_level, hub_marked_assisted);
         show_hub_frame(caller, watchable);
         const int scancode = wait_for_key();
         if (scancode == KEY_ESC)
@@ -186,17 +238,19 @@ void show_high_scores(int caller)
         if (scancode == KEY_F12)
             save_screenshot("VORL");   // the hub as drawn for this key
         if ((scancode == KEY_UP || scancode == KEY_DOWN) && any) {
-            const int moved_to = next_cave_with_record(hub_marked_level, scancode == KEY_UP ? -1 : 1);
-            if (moved_to != hub_marked_level)
+            const HubRow moved_to = next_row_with_record(marked_row(), scancode == KEY_UP ? -1 : 1);
+            if (row_order(moved_to) != row_order(marked_row()))
                 play_effect(DATA_MENU_MOVE);
-            hub_marked_level = moved_to;
+            hub_marked_level = moved_to.level;
+            hub_marked_assisted = moved_to.assisted;
         } else if ((scancode == KEY_ENTER || scancode == KEY_ENTER_PAD) && flights) {
             play_effect(DATA_MENU_CHOICE);
             fly_practice(hub_marked_level);
             play_music(MUSIC_TITLE);   // back from the cave's music to the menus'
+            take_level_checksums();
             clear_keybuf();
         } else if (scancode == KEY_R && watchable) {
-            watch_best_run(hub_marked_level);
+            watch_best_run(hub_marked_level, hub_marked_assisted);
             play_music(MUSIC_TITLE);
             clear_keybuf();
         }

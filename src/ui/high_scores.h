@@ -6,7 +6,9 @@
 // opened from the pause menu, it only shows, so the game in progress stays as it is.
 enum HubCaller { HUB_FROM_MENU, HUB_FROM_GAME };
 
-extern int hub_marked_level;   // the cave under the marker; kept between visits, 0 before any
+extern int hub_marked_level;      // the cave under the marker; kept between visits, 0 before any
+extern int hub_marked_assisted;   // and whether the marked row holds its records with assists
 
-// Up and Down move the marker over the caves with a record, Escape returns; the key that ends it is used up.
+// Up and Down move the marker over the rows with a record (a cave's records with assists have a row of
+// their own), Escape returns; the key that ends it is used up.
 void show_high_scores(int caller);

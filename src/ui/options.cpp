@@ -10,6 +10,7 @@
 #include "shell/datafile.h"
 #include "shell/program.h"
 #include "shell/settings.h"
+#include "ui/assist.h"
 #include "ui/keys.h"
 #include "shell/display.h"
 
@@ -18,7 +19,7 @@ static constexpr int ROW_SPACING = 48;
 static constexpr float VOLUME_TO_PERCENT = 0.39215687f;   // 100 / 255
 
 enum OptionAction { STAY, TOGGLE_SOUND, TOGGLE_MUSIC, RAISE_SOUND, LOWER_SOUND, RAISE_MUSIC, LOWER_MUSIC,
-                    CUSTOMIZE_KEYS, CLOSE };
+                    CUSTOMIZE_KEYS, OPEN_ASSISTS, CLOSE };
 
 struct OptionRow { const char *label; OptionAction on_enter, on_right, on_left; };
 static const OptionRow option_rows[OPTION_ROWS] = {
@@ -27,6 +28,7 @@ static const OptionRow option_rows[OPTION_ROWS] = {
     {"Music",          TOGGLE_MUSIC,   TOGGLE_MUSIC, TOGGLE_MUSIC},
     {"Music Volume",   RAISE_MUSIC,    RAISE_MUSIC,  LOWER_MUSIC},
     {"Customize keys", CUSTOMIZE_KEYS, STAY,         STAY},
+    {"Assist",         OPEN_ASSISTS,   STAY,         STAY},
     {"Return to menu", CLOSE,          STAY,         STAY},
 };
 
@@ -60,6 +62,7 @@ int handle_option_key(int row, int scancode, Backdrop backdrop)
     case RAISE_MUSIC:    change_volume(0, step); break;
     case LOWER_MUSIC:    change_volume(0, -step); break;
     case CUSTOMIZE_KEYS: customize_keys(key_bindings, backdrop); break;
+    case OPEN_ASSISTS:   assist_screen(backdrop); break;
     case CLOSE:          return 1;
     }
     return -1;

@@ -1,11 +1,11 @@
-// options.h -- the options screen: sound and music switches and volumes, and the key customization.
+// options.h -- the options screen: sound and music switches and volumes, the key customization, the assists.
 #pragma once
 
 #include "ui/menu.h"
 
-enum { OPTION_ROWS = 6 };
+enum { OPTION_ROWS = 7 };
 
 void options_screen(Backdrop backdrop);
 // One key on the selected row (Enter, Left, Right, Escape; others do nothing here); returns -1 to stay,
-// or 1 when the screen should close. Enter on "Customize keys" opens it over backdrop.
+// or 1 when the screen should close. Enter on "Customize keys" or "Assist" opens it over backdrop.
 int handle_option_key(int row, int scancode, Backdrop backdrop);

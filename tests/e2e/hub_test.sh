@@ -33,6 +33,7 @@ quit_from_menu() {   # Escape answers "Quit", Return its "Yes": the settings are
   check "the game quits" [ "$EXIT_STATUS" = 0 ]
 }
 is_below() { [ -n "$1" ] && [ "$1" -lt "$2" ]; }
+is_between() { [ -n "$1" ] && [ "$1" -gt "$2" ] && [ "$1" -lt "$3" ]; }
 
 rm -rf vorlake.ini replays
 start_game
@@ -67,6 +68,8 @@ xdotool key r; sleep 0.6
 game_picture watching.png
 # The best run shows the cave, its rock far brighter than the hub's black rows.
 check "R plays the best run in its cave" [ "$(lit_pixels watching.png 300x100+0+140)" -gt 3000 ]
+banner=$(lit_pixels watching.png 184x8+4+3)   # the words on a dark strip: far fewer than rock would light
+check "the run watched says so in the top-left corner ($banner)" is_between "$banner" 100 700
 press x; sleep 1
 game_picture hub_again.png
 check "a key (or the run's end) brings the hub back" is_below "$(lit_pixels hub_again.png 300x100+0+140)" 3000

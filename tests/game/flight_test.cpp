@@ -284,3 +284,39 @@ TEST_F(FlightTest, DisplaySwitchWithNoModeLeftIsFatal)
             << "state " << c.state;
     }
 }
+
+// Endless fuel: a burn takes no fuel; a cool engine: it adds no heat; the thrust itself is the same. A long
+// full burn with both never empties the tank nor overheats the engine.
+TEST_F(FlightTest, EndlessFuelAndACoolEngineTakeNothingFromTheBurn)
+{
+    struct Case { Assists assists; float fuel_after, heat_after; };
+    const Case cases[] = {
+        {{100, 0, 0}, 100 - 0.13f - 0.04f, 0.52f + 0.16f},
+        {{100, 1, 0}, 100, 0.52f + 0.16f},
+        {{100, 0, 1}, 100 - 0.13f - 0.04f, 0},
+        {{60, 1, 1}, 100, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << "fuel " << c.assists.endless_fuel << " heat " << c.assists.cool_engine);
+        reset_ship();
+        flight_assists = c.assists;
+        key[KEY_W] = 1;       // the full burn
+        key[KEY_RIGHT] = 1;   // and a side thruster
+        update_flight();
+        EXPECT_FLOAT_EQ(fuel, c.fuel_after);
+        EXPECT_FLOAT_EQ(heat, c.heat_after);
+        EXPECT_FLOAT_EQ(accel_y, 0.195f + 0.035f);
+        EXPECT_FLOAT_EQ(accel_x, 0.1f);
+    }
+    reset_ship();
+    flight_assists = {100, 1, 1};
+    key[KEY_W] = 1;
+    for (int s = 0; s < 2000 && ship_state == flying; s++) {   // 240 steps would overheat it, 770 empty it
+        update_flight();
+        update_ship();
+    }
+    EXPECT_EQ(ship_state, (int)flying);
+    EXPECT_FLOAT_EQ(fuel, 100);
+    EXPECT_LE(heat, 0.0001f);
+    flight_assists = {FULL_SPEED, 0, 0};
+}

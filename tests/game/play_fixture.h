@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "fx/particles.h"
+#include "game/assists.h"
 #include "game/flight.h"
 #include "game/flow.h"
 #include "game/masks.h"
@@ -165,10 +166,12 @@ inline const char *test_run_folder()
 inline void remove_test_runs()
 {
     char path[256];
-    for (int level = 1; level <= 99; level++) {
-        snprintf(path, sizeof path, "%s/level%02d.run", test_run_folder(), level);
-        remove(path);
-    }
+    for (int level = 1; level <= 99; level++)
+        for (const char *kind : {"", "-assisted"})
+            for (const char *waiting : {"", ".next"}) {
+                snprintf(path, sizeof path, "%s/level%02d%s.run%s", test_run_folder(), level, kind, waiting);
+                remove(path);
+            }
 }
 
 // The real game folder: data.dat, the compiled levels, the ship's own collision picture. Runs in

@@ -8,7 +8,9 @@
 #include <string>
 #include <unistd.h>
 
+#include "game/assists.h"
 #include "game/flow.h"
+#include "game/medals.h"
 #include "game/records.h"
 #include "level/level.h"
 #include "shell/clock.h"
@@ -58,6 +60,8 @@ protected:
             count_level_time();
         crash_count += crashes;
         finish_level();
+        if (last_result.made_record)
+            save_settings();   // as the goal step does, once the flight's run is written
     }
 
     // What a restart sees: memory forgotten, then the file as it lies on the disk, read anew.
@@ -184,6 +188,86 @@ TEST_F(Records, ACampaignFlownFromLevelOneSetsTheBestTotalEvenAcrossAResume)
     fly_level(100, 0);
     EXPECT_FALSE(last_result.campaign_done);
     EXPECT_EQ(campaign_best_ms, 35000);
+}
+
+// A flight with any assist is judged only against the records with assists, and they only against it:
+// each side keeps its own time and crashes under its own keys. It earns no medal and no campaign time.
+TEST_F(Records, AssistedFlightsKeepTheirOwnRecordsApart)
+{
+    make_level_file(1);
+    make_level_file(2);
+    cave_pars[1] = ParTimes{100000, 200000, 300000};
+    current_level = 1;
+    start_campaign_run();
+    struct Flight { Assists assists; int steps, crashes; bool new_time, new_crashes; int plain_ms, assisted_ms; };
+    const Flight flights[] = {
+        {{100, 0, 0}, 3000, 2, true, true, 30000, NO_RECORD},
+        {{50, 0, 0}, 4000, 3, true, true, 30000, 40000},      // slower than the plain record: still its own first
+        {{100, 1, 1}, 2000, 5, true, false, 30000, 20000},    // beats the assisted time, not the crashes
+        {{100, 0, 0}, 2500, 1, true, true, 25000, 20000},     // beats the plain record, though slower than 20 s
+        {{70, 0, 1}, 2400, 0, false, true, 25000, 20000},
+    };
+    for (const Flight &f : flights) {
+        SCOPED_TRACE(testing::Message() << f.steps << " steps at " << f.assists.speed << " %");
+        flight_assists = f.assists;
+        fly_level(f.steps, f.crashes);
+        const bool assisted = any_assist(f.assists);
+        EXPECT_EQ(last_result.assisted, assisted);
+        EXPECT_EQ(last_result.new_time, f.new_time);
+        EXPECT_EQ(last_result.new_crashes, f.new_crashes);
+        EXPECT_EQ(last_result.has_par, !assisted) << "a medal only without assists";
+        restart();
+        EXPECT_EQ(level_records[1].best_ms, f.plain_ms);
+        EXPECT_EQ(assisted_records[1].best_ms, f.assisted_ms);
+    }
+    EXPECT_EQ(level_records[1].fewest_crashes, 1);
+    EXPECT_EQ(assisted_records[1].fewest_crashes, 0);
+    EXPECT_EQ(read_setting_int("records", "assisted_time_01", 0), 20000);
+
+    // The campaign's time: a cave flown with assists ends it.
+    flight_assists = {100, 0, 0};
+    start_campaign_run();
+    fly_level(1000, 0);
+    advance_campaign_run();
+    EXPECT_EQ(campaign_run_ms, 10000);
+    current_level = 2;
+    flight_assists = {100, 1, 0};
+    fly_level(1000, 0);
+    EXPECT_FALSE(last_result.campaign_done) << "the last cave, flown with endless fuel";
+    advance_campaign_run();
+    EXPECT_EQ(campaign_run_ms, NO_RECORD);
+    flight_assists = {100, 0, 0};
+    cave_pars[1] = ParTimes{NO_RECORD, NO_RECORD, NO_RECORD};
+}
+
+// Records name the level file they were set in. After the file changes, the old record is kept (and the
+// hub marks it) but not compared: the first flight of the new version sets its own.
+TEST_F(Records, ARecordOfAnotherVersionOfTheCaveIsNotComparedAndTheNewOneIsItsOwn)
+{
+    make_level_file(1);
+    current_level = 1;
+    fly_level(2000, 0);
+    restart();
+    const unsigned first = level_file_checksum(1);
+    EXPECT_EQ(level_records[1].level_checksum, first);
+    EXPECT_TRUE(record_is_current(level_records[1], first));
+
+    FILE *file = fopen("level01.vk", "w");   // the cave changes
+    ASSERT_NE(file, nullptr);
+    fputs("another layout", file);
+    fclose(file);
+    const unsigned second = level_file_checksum(1);
+    ASSERT_NE(second, first);
+    EXPECT_FALSE(record_is_current(level_records[1], second)) << "kept, and shown as another version's";
+    EXPECT_EQ(level_records[1].best_ms, 20000);
+
+    fly_level(5000, 3);   // slower and worse, but the first in this version
+    EXPECT_TRUE(last_result.new_time);
+    EXPECT_TRUE(last_result.new_crashes);
+    restart();
+    EXPECT_EQ(level_records[1].best_ms, 50000);
+    EXPECT_TRUE(record_is_current(level_records[1], second));
+    EXPECT_FALSE(record_is_current(level_records[1], 0)) << "no level file is no version at all";
 }
 
 TEST(RecordTimes, AreShownInMinutesSecondsAndHundredths)

@@ -15,7 +15,11 @@
 #include <vector>
 
 #include "fx/stars.h"
+#include "render/hud.h"
 #include "render/scene.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 // The level-1 hop as runs of held keys: lift off, a side-thrust drift right, a glide, a side-thrust
 // brake to the left, a slow sink onto the goal pad.
@@ -151,6 +155,36 @@ TEST_F(ReplayTest, TheRecordedHopFliesTheSamePathAtEveryFrameLength)
     }
 }
 
+// The speed assist: at 50 % the loop runs a step every 20 ms of real time, at 70 % seven every 100 ms, and
+// each is the very step the game runs at full speed (the test above: the same path at every frame length).
+// The picture's clock slows with it.
+TEST_F(ReplayTest, ASlowerGameFliesTheSameStepsFurtherApart)
+{
+    const std::vector<ShipPoint> path = plain_steps();
+    const Assists chosen_before = chosen_assists;
+    struct Case { int speed, frame_ms; bool drawn; };
+    const Case cases[] = {{50, 16, true}, {70, 7, false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.speed << " % at " << c.frame_ms << " ms frames");
+        chosen_assists = {c.speed, 0, 0};
+        start_hop();   // the cave's start takes the chosen speed
+        ASSERT_EQ(flight_assists.speed, c.speed);
+        replay = &playback;
+        while (playback.next_step < playback.step_count) {
+            tick_count = tick_count + c.frame_ms;
+            if (c.drawn)
+                run_game_frame();
+            else
+                run_logic_steps();
+            ASSERT_EQ(playback.next_step, tick_count * c.speed / (STEP_MS * 100)) << "at " << tick_count << " ms";
+            ASSERT_TRUE(ship_point() == path[playback.next_step]) << "step " << playback.next_step;
+        }
+        EXPECT_EQ(ship_state, (int)level_complete);
+        EXPECT_FLOAT_EQ(frame_delta, c.frame_ms * 0.1f * c.speed / 100) << "the picture moves at the game's speed";
+    }
+    chosen_assists = chosen_before;
+}
+
 // A frame of 200 ms or more is a stall: it runs no step and keeps the carried remainder. 199 ms is no
 // stall: with 5 ms carried it runs 20 steps and carries 4.
 TEST_F(ReplayTest, AStallRunsNoStepAndTheRemainderCarries)
@@ -214,7 +248,8 @@ protected:
     std::vector<unsigned char> keep_and_read(int level, const std::vector<unsigned char> &steps)
     {
         run_file_path(path, sizeof path, level);
-        EXPECT_TRUE(write_run_file(path, level, level_file_checksum(level), steps.data(), (int)steps.size()));
+        EXPECT_TRUE(write_run_file(path, RunHeader{level, level_file_checksum(level), AVERAGE, {FULL_SPEED, 0, 0}},
+                                   steps.data(), (int)steps.size()));
         int count = 0;
         const char *refusal = read_run_file(path, level, level_file_checksum(level), read_back.data(),
                                             (int)read_back.size(), &count);
@@ -354,11 +389,11 @@ TEST_F(LiveRunTest, ARunWithCrashesAndRespawnsIsKeptAndFliesTheSame)
     const double flown_time = level_time;
 
     run_file_path(path, sizeof path, 1);
+    EXPECT_TRUE(has_best_run(1));   // (here the settings are not written, so the run waits till it is asked for)
     int count = 0;
     ASSERT_EQ(read_run_file(path, 1, level_file_checksum(1), read_back.data(), (int)read_back.size(), &count),
               nullptr);
     EXPECT_EQ(count, (int)flown_time);
-    EXPECT_TRUE(has_best_run(1));
 
     for (unsigned seed : {1u, 2u, 3u}) {
         SCOPED_TRACE(testing::Message() << "seed " << seed);
@@ -398,6 +433,8 @@ TEST_F(LiveRunTest, TheGhostFliesItsRunAndLeavesThePlayersFlightAsItWas)
     ASSERT_NE(file, nullptr);
     fwrite(kept.data(), 1, kept.size(), file);
     fclose(file);
+    use_settings_text("", 0);
+    read_records();   // no record the put-back run is not the run of
     fly_live(270);
     const std::vector<LiveFrame> beside = live_frames;
 
@@ -419,58 +456,101 @@ TEST_F(LiveRunTest, TheGhostFliesItsRunAndLeavesThePlayersFlightAsItWas)
     EXPECT_EQ(crash_count, 2);
 }
 
-// A run is refused with a reason when it is not for this cave's level file as it is now, and a cut or
-// flipped file is refused or read within its bounds; either way the cave flies with no ghost, and the
-// records, the saved game and the settings stay as they were.
-TEST_F(RunTest, ARunForAnotherLevelFileOrADamagedOneIsRefusedAndNothingElseIsLost)
+// The reader over one good file and its changes: a run is read only when its checksum holds, it is of the
+// format that carries one, and it is for this cave's level file as it is now (never for a missing one).
+// Every cut and every flipped bit is refused. In the game a refused file costs nothing but the ghost.
+TEST_F(RunTest, TheRunReaderRefusesEveryChangeAndReadsOnlyAGoodFile)
 {
     std::vector<unsigned char> steps(3000, REPLAY_MEDIUM);
     std::fill(steps.begin() + 1000, steps.begin() + 1003, REPLAY_RESPAWN);
-    keep_and_read(1, steps);
+    run_file_path(path, sizeof path, 1);
+    const RunHeader written = {1, level_file_checksum(1), MASOCHIST, {70, 1, 0}};
+    ASSERT_TRUE(write_run_file(path, written, steps.data(), (int)steps.size()));
     const std::vector<unsigned char> good = file_bytes(path);
+    const unsigned sum = level_file_checksum(1);
     std::vector<unsigned char> out(RUN_MAX_STEPS);
     int count = -1;
 
-    struct Refusal { const char *name; int level; unsigned checksum; const char *reason; };
-    const Refusal refusals[] = {
-        {"the cave's level file changed", 1, level_file_checksum(1) ^ 1, "it was flown in another version of this cave"},
-        {"another cave's run", 2, level_file_checksum(2), "it belongs to another cave"},
-    };
-    for (const Refusal &r : refusals) {
-        EXPECT_STREQ(parse_run(good.data(), good.size(), r.level, r.checksum, out.data(), RUN_MAX_STEPS, &count), r.reason)
-            << r.name;
-        EXPECT_EQ(count, 0) << r.name;
-    }
-    std::vector<unsigned char> newer = good;
-    newer[5]++;
-    EXPECT_STREQ(parse_run(newer.data(), newer.size(), 1, level_file_checksum(1), out.data(), RUN_MAX_STEPS, &count),
-                 "it was written by another version of the game");
-    EXPECT_STREQ(parse_run(good.data(), good.size(), 1, level_file_checksum(1), out.data(), 2999, &count),
-                 "it is damaged") << "more steps than the room for them";
+    RunHeader read = {};
+    ASSERT_EQ(parse_run(good.data(), good.size(), 1, sum, out.data(), RUN_MAX_STEPS, &count, &read), nullptr);
+    EXPECT_EQ(std::vector<unsigned char>(out.begin(), out.begin() + count), steps);
+    EXPECT_EQ(read.difficulty, MASOCHIST);
+    EXPECT_EQ(read.assists.speed, 70);
+    EXPECT_EQ(read.assists.endless_fuel, 1);
+    EXPECT_EQ(read.assists.cool_engine, 0);
 
-    // Every cut is refused; a flipped byte is refused or read as at most the steps the file names.
-    for (size_t cut = 0; cut < good.size(); cut++)
-        EXPECT_NE(parse_run(good.data(), cut, 1, level_file_checksum(1), out.data(), RUN_MAX_STEPS, &count), nullptr)
-            << "cut to " << cut;
-    for (size_t at = 0; at < good.size(); at++) {
-        for (unsigned char flip : {0x01, 0x80, 0xff}) {
-            std::vector<unsigned char> bad = good;
-            bad[at] ^= flip;
-            if (!parse_run(bad.data(), bad.size(), 1, level_file_checksum(1), out.data(), RUN_MAX_STEPS, &count)) {
-                EXPECT_EQ(count, 3000) << "byte " << at;
-            }
+    // Each case changes the good file (a byte to a value, with the checksum made right again or not) or
+    // asks for another cave or level file.
+    struct Case {
+        const char *name;
+        int at, value;          // at < 0: the file as written
+        bool checksum_made_right;
+        int level;
+        unsigned checksum;
+        const char *reason;
+    };
+    const Case cases[] = {
+        {"the good file", -1, 0, false, 1, sum, nullptr},
+        {"the first format, without a check", 5, 1, false, 1, sum,
+         "it was written by an earlier version of the game, whose runs carry no check"},
+        {"the first format with a right check", 5, 1, true, 1, sum,
+         "it was written by an earlier version of the game, whose runs carry no check"},
+        {"a later format", 5, 3, true, 1, sum, "it was written by another version of the game"},
+        {"no run file", 0, 'X', true, 1, sum, "it is no run file"},
+        {"a flipped step count", 11, 0xb9, false, 1, sum, "it is damaged"},
+        {"a flipped checksum", 22, good[22] ^ 0x10, false, 1, sum, "it is damaged"},
+        {"a flipped body bit", 30, good[30] ^ 0x04, false, 1, sum, "it is damaged"},
+        {"a difficulty out of range", 19, 3, true, 1, sum, "it is damaged"},
+        {"a speed off the steps of ten", 20, 75, true, 1, sum, "it is damaged"},
+        {"an unknown assist bit", 21, 4, true, 1, sum, "it is damaged"},
+        {"another cave's run", -1, 0, false, 2, level_file_checksum(2), "it belongs to another cave"},
+        {"the cave's level file changed", -1, 0, false, 1, sum ^ 1, "it was flown in another version of this cave"},
+        {"the cave's level file missing", -1, 0, false, 1, 0, "its cave's level file cannot be read"},
+        {"a run of a missing level file, which is missing", 7, 0, true, 1, 0, "its cave's level file cannot be read"},
+    };
+    for (const Case &c : cases) {
+        std::vector<unsigned char> file = good;
+        if (c.at == 7)
+            std::fill(file.begin() + 7, file.begin() + 11, 0);   // the level checksum field 0
+        else if (c.at >= 0)
+            file[c.at] = (unsigned char)c.value;
+        if (c.checksum_made_right)
+            put_run_file_checksum(file.data(), file.size());
+        count = -1;
+        const char *refusal = parse_run(file.data(), file.size(), c.level, c.checksum, out.data(), RUN_MAX_STEPS, &count);
+        if (c.reason) {
+            EXPECT_STREQ(refusal, c.reason) << c.name;
+            EXPECT_EQ(count, 0) << c.name;
+        } else {
+            EXPECT_EQ(refusal, nullptr) << c.name;
         }
     }
+    EXPECT_STREQ(parse_run(good.data(), good.size(), 1, sum, out.data(), 2999, &count), "it is damaged")
+        << "more steps than the room for them";
+
+    for (size_t cut = 0; cut < good.size(); cut++)
+        EXPECT_NE(parse_run(good.data(), cut, 1, sum, out.data(), RUN_MAX_STEPS, &count), nullptr) << "cut to " << cut;
+    int flips = 0;
+    for (size_t at = 0; at < good.size(); at++)
+        for (int bit = 0; bit < 8; bit++) {
+            std::vector<unsigned char> bad = good;
+            bad[at] ^= (unsigned char)(1 << bit);
+            EXPECT_NE(parse_run(bad.data(), bad.size(), 1, sum, out.data(), RUN_MAX_STEPS, &count), nullptr)
+                << "bit " << bit << " of byte " << at;
+            flips++;
+        }
+    EXPECT_EQ(flips, (int)good.size() * 8);
 
     // In the game: a damaged file beside good records and settings.
     store_setting("etc", "l", 5);
     store_setting("records", "time_01", 12345);
     read_records();
     const std::string settings_before = settings_text();
-    std::vector<unsigned char> cut(good.begin(), good.end() - 3);
+    std::vector<unsigned char> flipped = good;
+    flipped[good.size() - 2] ^= 0x08;
     FILE *file = fopen(path, "wb");
     ASSERT_NE(file, nullptr);
-    fwrite(cut.data(), 1, cut.size(), file);
+    fwrite(flipped.data(), 1, flipped.size(), file);
     fclose(file);
     start_cave(1);
     EXPECT_STREQ(run_refusal, "it is damaged");
@@ -480,7 +560,7 @@ TEST_F(RunTest, ARunForAnotherLevelFileOrADamagedOneIsRefusedAndNothingElseIsLos
     EXPECT_EQ(ghost_ship_count, 0);
     EXPECT_EQ(settings_text(), settings_before);
     EXPECT_EQ(level_records[1].best_ms, 12345);
-    EXPECT_EQ(file_bytes(path), cut) << "a refused file is left for the player to look at";
+    EXPECT_EQ(file_bytes(path), flipped) << "a refused file is left for the player to look at";
 }
 
 // G shows or hides the ghost, once a press, and the choice is kept in the settings for the next cave.
@@ -586,4 +666,177 @@ TEST_F(RunTest, WatchingARunLeavesTheGameAsItWas)
         EXPECT_EQ(replay, nullptr);
         EXPECT_EQ(flight_is_replayed, 0);
     }
+}
+
+// A new best time and its run are kept together. The run is written first beside the kept one, then the
+// records, then the run takes the kept one's place. Whichever write fails, the next start finds the record
+// with its own run: both old, or both new; a new record whose run could not be written has no run at all
+// (never an older one), and the level-complete screen says why.
+class KeptTogetherTest : public LiveRunTest {
+protected:
+    std::string folder, settings_path, run_path, waiting_path;
+
+    void SetUp() override
+    {
+        LiveRunTest::SetUp();
+        char name[] = "/tmp/vorlake-kept-XXXXXX";
+        ASSERT_NE(mkdtemp(name), nullptr);
+        folder = name;
+        ASSERT_EQ(mkdir((folder + "/settings").c_str(), 0755), 0);
+        settings_path = folder + "/settings/vorlake.ini";
+        open_settings(settings_path.c_str());
+        read_records();
+        run_file_path(path, sizeof path, 1);
+        run_path = path;
+        waiting_path = run_path + ".next";
+    }
+    void TearDown() override
+    {
+        use_settings_text("", 0);
+        read_records();
+        std::system(("rm -rf " + folder + " " + waiting_path).c_str());
+        LiveRunTest::TearDown();
+    }
+
+    void step()
+    {
+        tick_count = tick_count + STEP_MS;
+        run_logic_steps();
+    }
+    // Cave 1's route after `rest` steps on the start pad, one step a frame; returns the steps flown.
+    int fly(int rest)
+    {
+        start_cave(1);
+        for (int s = 0; s < rest; s++)
+            step();
+        for (size_t s = 0; s < route.size() + 10 && ship_state == flying; s++) {
+            hold_keys(s < route.size() ? route[s] : 0);
+            step();
+        }
+        release_all_keys();
+        EXPECT_EQ(ship_state, (int)level_complete);
+        return (int)level_time;
+    }
+    // What the next start finds: the cave's best time, and the step count of the run it offers (0: none).
+    std::pair<int, int> found()
+    {
+        use_settings_text("", 0);
+        open_settings(settings_path.c_str());
+        read_records();
+        int count = 0;
+        if (has_best_run(1))
+            read_run_file(path, 1, level_file_checksum(1), read_back.data(), (int)read_back.size(), &count);
+        return {level_records[1].best_ms, count};
+    }
+};
+
+TEST_F(KeptTogetherTest, ABestTimeAndItsRunAreKeptTogetherWhereverTheWritesFail)
+{
+    const int slow = fly(150);
+    ASSERT_TRUE(last_result.new_time);
+    EXPECT_EQ(last_result.run_problem, nullptr);
+    EXPECT_EQ(found(), std::make_pair(slow * STEP_MS, slow));
+    const std::vector<unsigned char> old_settings = file_bytes(settings_path.c_str()), old_run = file_bytes(path);
+
+    enum Failure { NONE, RUN_WRITE, RECORD_WRITE, RUN_RENAME };
+    struct Case { const char *name; Failure failure; bool new_record, new_run; const char *line; };
+    const Case cases[] = {
+        {"every write works", NONE, true, true, nullptr},
+        {"the run cannot be written", RUN_WRITE, true, false, "This flight's run could not be saved."},
+        {"the records cannot be written", RECORD_WRITE, false, false, nullptr},
+        {"the run cannot take the kept one's place", RUN_RENAME, true, true, nullptr},
+    };
+    const std::string blocker_file = "/x", away = folder + "/away";
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        // The old record and its run, as the slow flight left them.
+        for (auto [name, bytes] : {std::make_pair(settings_path, old_settings), std::make_pair(run_path, old_run)}) {
+            FILE *file = fopen(name.c_str(), "wb");
+            ASSERT_NE(file, nullptr);
+            fwrite(bytes.data(), 1, bytes.size(), file);
+            fclose(file);
+        }
+        ASSERT_EQ(found(), std::make_pair(slow * STEP_MS, slow));
+
+        // A folder in a file's place cannot be written or renamed over.
+        switch (c.failure) {
+        case NONE: break;
+        case RUN_WRITE: mkdir(waiting_path.c_str(), 0755); fclose(fopen((waiting_path + blocker_file).c_str(), "w")); break;
+        case RECORD_WRITE: ASSERT_EQ(rename((folder + "/settings").c_str(), away.c_str()), 0); break;
+        case RUN_RENAME:
+            remove(path);
+            mkdir(path, 0755);
+            fclose(fopen((run_path + blocker_file).c_str(), "w"));
+            break;
+        }
+        const int fast = fly(0);
+        ASSERT_TRUE(last_result.new_time);
+        if (c.line) {
+            EXPECT_STREQ(last_result.run_problem, c.line);
+        } else {
+            EXPECT_EQ(last_result.run_problem, nullptr);
+        }
+        switch (c.failure) {
+        case NONE: break;
+        case RUN_WRITE: std::system(("rm -rf " + waiting_path).c_str()); break;
+        case RECORD_WRITE: ASSERT_EQ(rename(away.c_str(), (folder + "/settings").c_str()), 0); break;
+        case RUN_RENAME: std::system(("rm -rf " + run_path).c_str()); break;
+        }
+
+        const std::pair<int, int> now = found();
+        EXPECT_EQ(now.first, (c.new_record ? fast : slow) * STEP_MS);
+        EXPECT_EQ(now.second, c.new_run ? fast : c.new_record ? 0 : slow);
+        EXPECT_NE(access(waiting_path.c_str(), F_OK), 0) << "nothing is left waiting";
+    }
+}
+
+// Watching a kept run: the difficulty layers and the assists it was flown with (its speed too), the
+// banner in the corner, and at the goal the cave itself held a moment, not the level-complete screen;
+// afterwards the game's own difficulty and assists again.
+TEST_F(LiveRunTest, AWatchedRunShowsItsOwnLayersAndSpeedSaysSoAndHoldsItsGoal)
+{
+    run_file_path(path, sizeof path, 1, true);
+    ASSERT_TRUE(write_run_file(path, RunHeader{1, level_file_checksum(1), MASOCHIST, {50, 0, 1}}, route.data(),
+                               (int)route.size()));
+    difficulty = WIMP;
+    flight_assists = chosen_assists = {FULL_SPEED, 0, 0};
+    ASSERT_FALSE(has_best_run(1)) << "a run with assists is not among the others";
+    ASSERT_TRUE(has_best_run(1, true));
+
+    std::atomic<bool> watched{false};
+    std::atomic<int> seen_difficulty{-1}, seen_speed{-1}, goal_at{-1}, ended_at{-1};
+    std::thread clock([&] {
+        while (!watched) {
+            tick_count = tick_count + 100;
+            if (watching_run) {
+                seen_difficulty = difficulty;
+                seen_speed = flight_assists.speed;
+                if (ship_state == level_complete && goal_at < 0)
+                    goal_at = tick_count;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+    tick_count = 0;
+    watch_best_run(1, true);
+    ended_at = tick_count;
+    watched = true;
+    clock.join();
+
+    EXPECT_EQ(seen_difficulty, (int)MASOCHIST);
+    EXPECT_EQ(seen_speed, 50);
+    ASSERT_GE(goal_at, 0) << "the run reached its goal";
+    EXPECT_GE(goal_at, (int)route.size() * STEP_MS * 2) << "at half speed";
+    EXPECT_GE(ended_at - goal_at, 1400) << "the goal's picture held";
+    // The last picture: the cave with the banner on its dark strip, the HUD's bars at the foot.
+    int banner = 0;
+    for (int y = 3; y < 11; y++)
+        for (int x = 4; x < 4 + 8 * 23; x++)
+            banner += getpixel(screen, x, y) == 15;
+    EXPECT_GT(banner, 100) << "\"Replay -- any key stops\" in the top-left corner";
+    EXPECT_EQ(getpixel(screen, 2, 1), 0);
+    EXPECT_EQ(getpixel(screen, 320, 479 - 2), FUEL_FILLED) << "the cave and its HUD, not the level-complete screen";
+    EXPECT_EQ(difficulty, (int)WIMP);
+    EXPECT_EQ(flight_assists.speed, FULL_SPEED);
+    EXPECT_EQ(watching_run, 0);
 }

@@ -12,6 +12,9 @@
 
 #include "game/medals.h"
 #include "game/records.h"
+#include "game/replay.h"
+#include "level/campaign.h"
+#include "level/level.h"
 #include "render/screenshot.h"
 #include "shell/datafile.h"
 #include "ui/high_scores.h"
@@ -52,9 +55,16 @@ static const int MARKED = 16, PLAIN = 15;
 
 class HighScores : public MenuScreenTest {
 protected:
+    char saved_directory[4096] = "";
+    const char *saved_run_folder = run_folder;
+
     void SetUp() override
     {
         MenuScreenTest::SetUp();
+        // In the game folder, where the level files are that the records were set in; no kept runs.
+        ASSERT_NE(getcwd(saved_directory, sizeof saved_directory), nullptr);
+        ASSERT_EQ(chdir(GAME_DIR), 0);
+        run_folder = "/nonexistent";
         install_keyboard_hooks(hub_keypressed, hub_readkey);
         typed.clear();
         at_wait = nullptr;
@@ -67,12 +77,19 @@ protected:
         at_wait = nullptr;
         clear_records();
         hub_marked_level = 0;
+        hub_marked_assisted = 0;
+        run_folder = saved_run_folder;
+        if (saved_directory[0]) {
+            EXPECT_EQ(chdir(saved_directory), 0);
+        }
         MenuScreenTest::TearDown();
     }
     static void clear_records()
     {
         for (LevelRecord &record : level_records)
-            record = LevelRecord{NO_RECORD, NO_RECORD};
+            record = LevelRecord{NO_RECORD, NO_RECORD, 0};
+        for (LevelRecord &record : assisted_records)
+            record = LevelRecord{NO_RECORD, NO_RECORD, 0};
         for (ParTimes &par : cave_pars)
             par = ParTimes{NO_RECORD, NO_RECORD, NO_RECORD};
         campaign_best_ms = NO_RECORD;
@@ -110,10 +127,10 @@ TEST_F(HighScores, OnlyEscapeLeavesAndTheKeysAroundItAreDropped)
 // and the campaign best under the table. The first row is marked.
 TEST_F(HighScores, ListsEveryCaveFlownWithItsMedalAndTheCampaignBest)
 {
-    level_records[1] = LevelRecord{42310, 2};
-    level_records[5] = LevelRecord{61009, 0};
-    level_records[7] = LevelRecord{NO_RECORD, 3};   // its time was damaged in the file
-    level_records[9] = LevelRecord{99000, 1};
+    level_records[1] = LevelRecord{42310, 2, level_file_checksum(1)};
+    level_records[5] = LevelRecord{61009, 0, level_file_checksum(5)};
+    level_records[7] = LevelRecord{NO_RECORD, 3, level_file_checksum(7)};   // its time was damaged in the file
+    level_records[9] = LevelRecord{99000, 1, level_file_checksum(9)};
     cave_pars[1] = ParTimes{40000, 50000, 60000};     // silver
     cave_pars[5] = ParTimes{61009, 70000, 80000};     // gold, just
     cave_pars[9] = ParTimes{30000, 40000, 50000};     // too slow for any
@@ -200,4 +217,46 @@ TEST_F(HighScores, F12WritesTheHubAsAScreenshot)
     EXPECT_EQ(access("VORL0001.pcx", F_OK), -1) << "one press, one file";
     ASSERT_EQ(chdir(here), 0);
     EXPECT_EQ(std::system((std::string("rm -rf ") + folder).c_str()), 0);
+}
+
+// A cave's records with assists stand on a row of their own under its other records, marked and with no
+// medal; records set in another version of a cave's level file (or before records named one) are kept and
+// marked, with no medal. The marker passes over every row.
+TEST_F(HighScores, AssistedAndChangedCaveRecordsStandApartMarked)
+{
+    level_records[1] = LevelRecord{42310, 2, level_file_checksum(1)};
+    assisted_records[1] = LevelRecord{30000, 0, level_file_checksum(1)};
+    level_records[2] = LevelRecord{50000, 1, level_file_checksum(2) ^ 1};   // set in another cave 2
+    assisted_records[3] = LevelRecord{45000, 4, level_file_checksum(3)};   // only ever flown with assists
+    level_records[4] = LevelRecord{90000, 0, 0};                           // kept before records named the file
+    for (int level = 1; level <= 4; level++)
+        cave_pars[level] = ParTimes{100000, 200000, 300000};               // every time above earns gold
+    bool all = false;
+    std::vector<std::pair<int, int>> marked;
+    at_wait = [&](int wait) {
+        marked.push_back({hub_marked_level, hub_marked_assisted});
+        if (wait == 0) {
+            struct Row { int y; const char *name, *time, *crashes, *medal; };
+            const Row rows[] = {{51, "First Hop", "0:42.31", "2", "Gold"},
+                                {63, "First Hop", "0:30.00", "0", "Assisted"},
+                                {75, level_name(2), "0:50.00", "1", "Cave changed"},
+                                {87, level_name(3), "0:45.00", "4", "Assisted"},
+                                {99, level_name(4), "1:30.00", "0", "Cave changed"}};
+            all = true;
+            for (const Row &row : rows) {
+                const int colour = row.y == 51 ? MARKED : PLAIN;
+                all &= shows_text(screen, font, row.name, 64, row.y, colour);
+                all &= shows_text(screen, font, row.time, 260, row.y, colour);
+                all &= shows_text(screen, font, row.crashes, 360, row.y, colour);
+                all &= shows_text(screen, font, row.medal, 540, row.y, colour);
+                all &= getpixel(screen, 540 - 12, row.y + 4) == (row.y == 51 ? 16 : 0);   // one gold disc
+            }
+        }
+        if (wait < 5)
+            typed = {KEY_DOWN << 8};
+    };
+    show_high_scores(HUB_FROM_MENU);
+    EXPECT_TRUE(all);
+    const std::vector<std::pair<int, int>> expected = {{1, 0}, {1, 1}, {2, 0}, {3, 1}, {4, 0}, {4, 0}};
+    EXPECT_EQ(marked, expected);
 }

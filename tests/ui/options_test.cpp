@@ -2,9 +2,13 @@
 #include <allegro.h>
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "shell/clock.h"
 #include "shell/datafile.h"
 #include "shell/settings.h"
+#include "game/assists.h"
+#include "ui/assist.h"
 #include "ui/options.h"
 #include "ui/screen_fixture.h"
 
@@ -65,12 +69,14 @@ TEST_F(Options, EachRowAnswersItsKeys)
         {3, KEY_RIGHT, -1, -1, 100, 254, -1, -1, -1, 100, 255},
         {3, KEY_LEFT, -1, -1, 100, 100, -1, -1, -1, 100, 96},
         {3, KEY_LEFT, -1, -1, 100, 3, -1, -1, -1, 100, 0},
-        // Left and Right do nothing on "Customize keys" and "Return to menu"; Enter on the last returns.
+        // Left and Right do nothing on "Customize keys", "Assist" and "Return to menu"; Enter on the last returns.
         {4, KEY_LEFT, -1, -1, 100, 100, -1, -1, -1, 100, 100},
         {4, KEY_RIGHT, -1, -1, 100, 100, -1, -1, -1, 100, 100},
         {5, KEY_LEFT, -1, -1, 100, 100, -1, -1, -1, 100, 100},
         {5, KEY_RIGHT, -1, -1, 100, 100, -1, -1, -1, 100, 100},
-        {5, KEY_ENTER, -1, -1, 100, 100, 1, -1, -1, 100, 100},
+        {6, KEY_LEFT, -1, -1, 100, 100, -1, -1, -1, 100, 100},
+        {6, KEY_RIGHT, -1, -1, 100, 100, -1, -1, -1, 100, 100},
+        {6, KEY_ENTER, -1, -1, 100, 100, 1, -1, -1, 100, 100},
         // Escape returns from any row; keys without a rule do nothing.
         {0, KEY_ESC, -1, -1, 100, 100, 1, -1, -1, 100, 100},
         {3, KEY_ESC, -1, -1, 100, 100, 1, -1, -1, 100, 100},
@@ -130,10 +136,12 @@ TEST_F(Options, TheScreenShowsTheRowsValuesAndMarker)
         {KEY_LEFT,  3, "Off", "2%", "Off", "100%"},   // 251, shown as 98%
         {KEY_DOWN,  3, "Off", "2%", "Off", "98%"},
         {KEY_DOWN,  4, "Off", "2%", "Off", "98%"},
-        {KEY_DOWN,  5, "Off", "2%", "Off", "98%"},    // Down on the last row stays there
-        {KEY_ENTER, 5, "Off", "2%", "Off", "98%"},
+        {KEY_DOWN,  5, "Off", "2%", "Off", "98%"},
+        {KEY_DOWN,  6, "Off", "2%", "Off", "98%"},    // Down on the last row stays there
+        {KEY_ENTER, 6, "Off", "2%", "Off", "98%"},
     };
-    const char *labels[] = {"Sound", "Sound Volume", "Music", "Music Volume", "Customize keys", "Return to menu"};
+    const char *labels[] = {"Sound", "Sound Volume", "Music", "Music Volume", "Customize keys", "Assist",
+                            "Return to menu"};
     int checked = 0;
     frame_script = [&](int frame) {
         if (frame % 2 == 0 || checked >= (int)(sizeof steps / sizeof steps[0]))
@@ -151,7 +159,7 @@ TEST_F(Options, TheScreenShowsTheRowsValuesAndMarker)
         feed_key(step.key);
     };
     options_screen(scripted_backdrop);
-    EXPECT_EQ(checked, 15);
+    EXPECT_EQ(checked, 16);
     EXPECT_EQ(sound_on, 0);
     EXPECT_EQ(music_on, 0);
     EXPECT_FLOAT_EQ(sound_vol, 4);
@@ -204,4 +212,128 @@ TEST_F(Options, SwitchingSoundOrMusicReachesTheMixerAtOnce)
         EXPECT_EQ(digital, step.digital) << "after toggling row " << step.row;
         EXPECT_EQ(midi, step.midi) << "after toggling row " << step.row;
     }
+}
+
+// The Assist screen: each row's keys within the speed's 50 .. 100 in steps of 10 and the two switches,
+// every change stored in the settings at once.
+TEST_F(Options, TheAssistRowsAnswerTheirKeysAndStoreThem)
+{
+    struct Case { int row, scancode; Assists before; int result; Assists after; };
+    const Assists plain = {100, 0, 0};
+    const Case cases[] = {
+        {0, KEY_LEFT, plain, -1, {90, 0, 0}},
+        {0, KEY_LEFT, {50, 0, 0}, -1, {50, 0, 0}},       // 50 % is the slowest
+        {0, KEY_RIGHT, {60, 1, 0}, -1, {70, 1, 0}},
+        {0, KEY_RIGHT, plain, -1, plain},                 // and 100 % the fastest
+        {0, KEY_ENTER, {60, 0, 1}, -1, {50, 0, 1}},       // Enter steps down, and from 50 back to 100
+        {0, KEY_ENTER, {50, 0, 1}, -1, {100, 0, 1}},
+        {1, KEY_ENTER, plain, -1, {100, 1, 0}},
+        {1, KEY_LEFT, {80, 1, 1}, -1, {80, 0, 1}},
+        {2, KEY_RIGHT, plain, -1, {100, 0, 1}},
+        {3, KEY_LEFT, {70, 1, 1}, -1, {70, 1, 1}},
+        {3, KEY_ENTER, {70, 1, 1}, 1, {70, 1, 1}},
+        {1, KEY_ESC, plain, 1, plain},
+        {0, KEY_SPACE, {90, 0, 0}, -1, {90, 0, 0}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << "row " << c.row << " key " << c.scancode);
+        use_settings_text("", 0);
+        chosen_assists = c.before;
+        EXPECT_EQ(handle_assist_key(c.row, c.scancode), c.result);
+        EXPECT_EQ(chosen_assists.speed, c.after.speed);
+        EXPECT_EQ(chosen_assists.endless_fuel, c.after.endless_fuel);
+        EXPECT_EQ(chosen_assists.cool_engine, c.after.cool_engine);
+        const bool changed = c.before.speed != c.after.speed || c.before.endless_fuel != c.after.endless_fuel ||
+                             c.before.cool_engine != c.after.cool_engine;
+        if (changed) {
+            read_assists();   // what the settings now hold
+            EXPECT_EQ(chosen_assists.speed, c.after.speed);
+            EXPECT_EQ(chosen_assists.endless_fuel, c.after.endless_fuel);
+            EXPECT_EQ(chosen_assists.cool_engine, c.after.cool_engine);
+        }
+    }
+    chosen_assists = plain;
+    use_settings_text("", 0);
+}
+
+// "Assist" on the options screen opens the Assist screen over the same backdrop: its rows with their
+// values and the marker, a change shown at once, Escape back to the options with their marker on "Assist".
+TEST_F(Options, EnterOnAssistOpensTheAssistScreenWithItsRows)
+{
+    const char settings[] = "[assist]\nspeed = 80\ncool_engine = 1\n";
+    use_settings_text(settings, sizeof settings - 1);
+    read_assists();
+    struct Step { int key; int marker_row; const char *speed, *fuel, *heat; };
+    const Step steps[] = {
+        {KEY_LEFT,  0, "80%", "Off", "On"},
+        {KEY_DOWN,  0, "70%", "Off", "On"},
+        {KEY_RIGHT, 1, "70%", "Off", "On"},
+        {KEY_DOWN,  1, "70%", "On",  "On"},
+        {KEY_DOWN,  2, "70%", "On",  "On"},
+        {KEY_DOWN,  3, "70%", "On",  "On"},
+        {KEY_ESC,   3, "70%", "On",  "On"},
+    };
+    const char *labels[] = {"Speed", "Endless fuel", "Cool engine", "Return to options"};
+    int checked = 0;
+    bool back_on_options = false;
+    frame_script = [&](int frame) {
+        if (frame % 2 == 0)
+            return;
+        if (frame < 13) {   // the options screen: down to "Assist", Enter
+            if (frame == 11)
+                feed_key(KEY_ENTER);
+            else
+                feed_key(KEY_DOWN);
+            return;
+        }
+        if (checked < (int)(sizeof steps / sizeof steps[0])) {
+            const Step &step = steps[checked++];
+            SCOPED_TRACE(testing::Message() << "step " << checked - 1);
+            EXPECT_TRUE(shows_text(screen, font, "Assist", 320 - 24, 10, 15));
+            for (int row = 0; row < ASSIST_ROWS; row++) {
+                EXPECT_TRUE(shows_text(screen, font, labels[row], 64, row_y(row), 15)) << labels[row];
+                EXPECT_EQ(getpixel(screen, 0, row_y(row) - 8) == MARKER_COLOUR, row == step.marker_row) << row;
+            }
+            const char *values[] = {step.speed, step.fuel, step.heat};
+            for (int row = 0; row < 3; row++)
+                EXPECT_TRUE(shows_text(screen, font, values[row], 320, row_y(row), 15)) << values[row];
+            feed_key(step.key);
+            return;
+        }
+        back_on_options = shows_text(screen, font, "Options", 320 - 28, 10, 15) &&
+                          getpixel(screen, 0, row_y(5) - 8) == MARKER_COLOUR;
+        feed_key(KEY_ESC);
+    };
+    options_screen(scripted_backdrop);
+    EXPECT_EQ(checked, 7);
+    EXPECT_TRUE(back_on_options);
+    EXPECT_EQ(read_setting_int("assist", "speed", 0), 70);
+    EXPECT_EQ(read_setting_int("assist", "endless_fuel", 0), 1);
+    EXPECT_EQ(read_setting_int("assist", "cool_engine", 0), 1);
+    chosen_assists = {100, 0, 0};
+    use_settings_text("", 0);
+}
+
+// The [assist] section as read at start: a value out of range, off the speed's steps or not a number takes
+// that key's default, the others stand.
+TEST(AssistSettings, AValueOutOfRangeTakesItsDefault)
+{
+    struct Case { const char *text; Assists read; };
+    const Case cases[] = {
+        {"", {100, 0, 0}},
+        {"[assist]\nspeed = 60\nendless_fuel = 1\ncool_engine = 1\n", {60, 1, 1}},
+        {"[assist]\nspeed = 40\nendless_fuel = 2\ncool_engine = 1\n", {100, 0, 1}},
+        {"[assist]\nspeed = 75\nendless_fuel = -1\n", {100, 0, 0}},
+        {"[assist]\nspeed = 110\ncool_engine = yes\n", {100, 0, 0}},
+        {"[assist]\nspeed = 50\n", {50, 0, 0}},
+    };
+    for (const Case &c : cases) {
+        use_settings_text(c.text, (long)strlen(c.text));
+        read_assists();
+        EXPECT_EQ(chosen_assists.speed, c.read.speed) << c.text;
+        EXPECT_EQ(chosen_assists.endless_fuel, c.read.endless_fuel) << c.text;
+        EXPECT_EQ(chosen_assists.cool_engine, c.read.cool_engine) << c.text;
+    }
+    use_settings_text("", 0);
+    chosen_assists = {FULL_SPEED, 0, 0};
 }
