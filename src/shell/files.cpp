@@ -119,10 +119,15 @@ static const char *after_number(const char *name, const char *prefix, const char
     return strncmp(rest, suffix, strlen(suffix)) == 0 ? rest + strlen(suffix) : nullptr;
 }
 
+// A best run's new file, with or without assists, kept or waiting for its record (".next").
 static bool is_unfinished_run(const char *name)
 {
-    const char *tail = after_number(name, "level", "%02d", ".run.saving-");
-    return tail && is_temporary_tail(tail);
+    static const char *const suffixes[] = {".run.saving-", "-assisted.run.saving-", ".run.next.saving-",
+                                           "-assisted.run.next.saving-"};
+    for (const char *suffix : suffixes)
+        if (const char *tail = after_number(name, "level", "%02d", suffix))
+            return is_temporary_tail(tail);
+    return false;
 }
 
 static bool is_unfinished_screenshot(const char *name)

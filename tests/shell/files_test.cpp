@@ -67,13 +67,15 @@ TEST(GameFiles, TheSweepRemovesTheGamesOwnLeftoversOnly)
     ASSERT_EQ(mkdir("VORL0004.pcx.part", 0755), 0);
     const char *const removed[] = {
         "replays/level01.run.saving-Ab12Cd", "replays/level123.run.saving-zzzzzz", "VORL0003.pcx.part",
-        "VORL12345.pcx.part", "vorlake.ini.saving-a1B2c3",
+        "VORL12345.pcx.part", "vorlake.ini.saving-a1B2c3", "replays/level02-assisted.run.saving-x1y2z3",
+        "replays/level03.run.next.saving-q1w2e3", "replays/level04-assisted.run.next.saving-r4t5y6",
     };
     const char *const kept[] = {
         "replays/level01.run", "replays/level1.run.saving-Ab12Cd", "replays/level01.run.saving-Ab12C",
         "replays/level01.run.saving-Ab12Cd.mine", "replays/notes.run.saving-Ab12Cd", "VORL0003.pcx",
         "VORL003.pcx.part", "vorl0003.pcx.part", "VORL0003.pcx.part.old", "level01.run.saving-Ab12Cd",
-        "vorlake.ini.saving-long-name",
+        "vorlake.ini.saving-long-name", "replays/level02-assisted.run", "replays/level03.run.next",
+        "replays/level02-helped.run.saving-x1y2z3",
     };
     for (const char *name : removed)
         write_file(name, "cut");
