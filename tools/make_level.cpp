@@ -366,11 +366,13 @@ static int rock_tile(int layer, int col, int row)
         }
     if (open == 1)
         return corner;
-    // A quarter of the deep rock gets cracks and veins; the choice is fixed by position, not random.
+    // A quarter of the deep rock gets cracks and veins, the rest one of thirteen grains, so a wide wall
+    // shows no grid; the choice is fixed by position, not random.
     unsigned h = mix(col, row);
     if (open == 0 && h % 4 == 0)
         return TILE_ROCK_INNER_VARIANT + static_cast<int>((h / 4) % TILE_ROCK_INNER_VARIANTS);
-    return TILE_ROCK + mask;
+    const int grain = open == 0 ? static_cast<int>((h / 4) % (TILE_ROCK_DEEP_VARIANTS + 1)) : 0;
+    return grain ? TILE_ROCK_DEEP_VARIANT + grain - 1 : TILE_ROCK + mask;
 }
 
 // The cave is cut into solid rock: every walking cell beyond the map is rock, so the view never shows
@@ -385,6 +387,17 @@ static void fill_rock_beyond_the_map()
                 cells[WALKING][row][col] = AUTO_ROCK;
 }
 
+// Fog thins out toward every side without fog, so a bank has soft edges, not a cell's square outline.
+static int fog_tile(int layer, int col, int row)
+{
+    auto fog_at = [&](int c, int r) {
+        return c >= 0 && c < GRID && r >= 0 && r < GRID && cells[layer][r][c] == TILE_FORE_FOG;
+    };
+    int mask = (fog_at(col, row - 1) ? ROCK_NORTH : 0) | (fog_at(col + 1, row) ? ROCK_EAST : 0) |
+               (fog_at(col, row + 1) ? ROCK_SOUTH : 0) | (fog_at(col - 1, row) ? ROCK_WEST : 0);
+    return mask == (ROCK_NORTH | ROCK_EAST | ROCK_SOUTH | ROCK_WEST) ? TILE_FORE_FOG : TILE_FORE_FOG_EDGE + mask;
+}
+
 static void choose_tiles(int layer)
 {
     int chosen[GRID][GRID];
@@ -395,6 +408,8 @@ static void choose_tiles(int layer)
                 value = rock_tile(layer, col, row);
             else if (value == AUTO_WALL)
                 value = TILE_BACK_WALL + static_cast<int>(mix(col, row) % TILE_BACK_WALL_VARIANTS);
+            else if (value == TILE_FORE_FOG)
+                value = fog_tile(layer, col, row);
             chosen[row][col] = value;
         }
     memcpy(cells[layer], chosen, sizeof chosen);
