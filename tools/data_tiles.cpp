@@ -195,6 +195,11 @@ struct GrainCell {
     int owner;             // which cell
 };
 
+// The deep rock variant being drawn (0 for every other rock tile): it moves the stones (columns, facets)
+// of the middle third, the fine grain and, in basalt, which stretches of the joints glow, so cells of one
+// kind of rock differ; the outer thirds stay, so the cells still meet without a step at their sides.
+static int deep_variant;
+
 static GrainCell nearest_cell(float x, float y, int per_side, float stretch, int seed)
 {
     float cell = TILE / float(per_side);
@@ -203,8 +208,9 @@ static GrainCell nearest_cell(float x, float y, int per_side, float stretch, int
     for (int dy = -1; dy <= 1; dy++)
         for (int dx = -1; dx <= 1; dx++) {
             int wx = ((gx + dx) % per_side + per_side) % per_side, wy = ((gy + dy) % per_side + per_side) % per_side;
-            float cx = (gx + dx + 0.2f + (hash3(wx, wy, seed) % 600) / 1000.0f) * cell;
-            float cy = (gy + dy + 0.2f + (hash3(wx, wy, seed + 1) % 600) / 1000.0f) * cell;
+            const int moved = wx == 1 ? 97 * deep_variant : 0;
+            float cx = (gx + dx + 0.2f + (hash3(wx, wy, seed + moved) % 600) / 1000.0f) * cell;
+            float cy = (gy + dy + 0.2f + (hash3(wx, wy, seed + 1 + moved) % 600) / 1000.0f) * cell;
             float d = std::sqrt((x - cx) * (x - cx) + (y - cy) * stretch * (y - cy) * stretch);
             if (d < found.first) {
                 found.second = found.first;
@@ -218,10 +224,6 @@ static GrainCell nearest_cell(float x, float y, int per_side, float stretch, int
         }
     return found;
 }
-
-// The deep rock variant being drawn (0 for every other rock tile): it moves the fine grain and, in basalt,
-// which stretches of the joints glow, so cells of one kind of rock differ without a step at their sides.
-static int deep_variant;
 
 // A rubble of rounded stones, each lit from the upper left, with dark joints between them.
 static float rubble_grain(float x, float y)
@@ -744,6 +746,34 @@ static void draw_drips(BITMAP *tile, const Material &m)
     }
 }
 
+// The top piece of a hanging detail: from a pixel inside the rock above down to the cell's bottom, in the
+// colours the detail starts with at its own top row, in the columns it starts in.
+static void draw_under_roof(BITMAP *tile, int hanging, const Material &m)
+{
+    for (int x = 0; x < TILE; x++) {
+        const int from = (int)std::floor(31 - margin(ROCK_SOUTH, (float)x));
+        bool starts_here = true;
+        if (hanging == TILE_FORE_DRIPS) {   // the stone spikes alone, as wide as at their tops
+            static const int spikes[][2] = {{4, 3}, {13, 4}, {22, 2}, {28, 3}};
+            starts_here = false;
+            for (const auto &spike : spikes)
+                starts_here = starts_here || std::abs(x - spike[0]) <= spike[1];
+        }
+        if (!starts_here)
+            continue;
+        for (int y = std::max(from, 0); y < TILE; y++) {
+            int colour;
+            if (hanging == TILE_FORE_ROOTS)
+                colour = m.rock.index[1 + (x + y) % 2];   // the soil they hang from
+            else if (hanging == TILE_FORE_DRIPS)
+                colour = shade_colour(m.drip, 0.5f, x, y);
+            else
+                colour = shade_colour(m.fringe, 0.85f + ((x + y / 3) % 3 == 0 ? 0.2f : 0.0f), x, y);
+            putpixel(tile, x, y, colour);
+        }
+    }
+}
+
 // ---- The sheet --------------------------------------------------------------------------------------------
 
 static void place(BITMAP *tileset, BITMAP *tile, int slot)
@@ -831,6 +861,10 @@ BITMAP *draw_tileset(int material)
     place(tileset, tile, TILE_FORE_ROOTS);
     draw_drips(tile, m);
     place(tileset, tile, TILE_FORE_DRIPS);
+    for (int hanging : {TILE_FORE_MOSS, TILE_FORE_ROOTS, TILE_FORE_DRIPS}) {
+        draw_under_roof(tile, hanging, m);
+        place(tileset, tile, TILE_FORE_UNDER_ROOF + hanging - TILE_FORE_MOSS);
+    }
     destroy_bitmap(tile);
     return tileset;
 }

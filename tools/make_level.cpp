@@ -398,6 +398,19 @@ static int fog_tile(int layer, int col, int row)
     return mask == (ROCK_NORTH | ROCK_EAST | ROCK_SOUTH | ROCK_WEST) ? TILE_FORE_FOG : TILE_FORE_FOG_EDGE + mask;
 }
 
+// Moss, roots and drips hang from rock: over the rock cell right above one (where the foreground is empty)
+// goes its top piece, which reaches up to the rock's ragged underside.
+static void hang_from_roofs()
+{
+    for (int row = 1; row < GRID; row++)
+        for (int col = 0; col < GRID; col++) {
+            const int tile = cells[FOREGROUND][row][col];
+            if ((tile == TILE_FORE_MOSS || tile == TILE_FORE_ROOTS || tile == TILE_FORE_DRIPS) &&
+                cells[WALKING][row - 1][col] == AUTO_ROCK && cells[FOREGROUND][row - 1][col] == TILE_EMPTY)
+                cells[FOREGROUND][row - 1][col] = TILE_FORE_UNDER_ROOF + tile - TILE_FORE_MOSS;
+        }
+}
+
 static void choose_tiles(int layer)
 {
     int chosen[GRID][GRID];
@@ -511,6 +524,8 @@ static void write_level(const char *path)
             y2 = x2 = GRID;
         } else if (!source.present || y1 == y2 || x1 == x2) {
             y1 = y2 = x1 = x2 = 0;
+        } else if (layer == FOREGROUND && y1 > 0) {
+            y1--;   // the row above the map, where the top pieces of its first row's hanging details lie
         }
         pack_iputw(y1, file);
         pack_iputw(y2, file);
@@ -574,8 +589,10 @@ int main(int argc, char **argv)
     Where start_line = start_given ? start_where : marker_where;
     if (errors.empty() && !start_given)
         start_from_marker(start_line, marker_col, marker_row);
-    if (errors.empty())
+    if (errors.empty()) {
         fill_rock_beyond_the_map();
+        hang_from_roofs();
+    }
     for (int layer = 0; layer < LAYER_COUNT && errors.empty(); layer++)
         choose_tiles(layer);
     // On the final grid: a start beyond the map lies in the rock that surrounds it.

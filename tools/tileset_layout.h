@@ -55,4 +55,8 @@ enum TileSlot {
     // Fog at the edge of a bank: TILE_FORE_FOG_EDGE + mask of the neighbours that are fog too (ROCK_* bits,
     // 0..14); it thins out raggedly toward every other side. Fog on all four sides is TILE_FORE_FOG.
     TILE_FORE_FOG_EDGE = 96,        // 96..110
+    // Under a roof the rock ends a few pixels above its cell's bottom. Over the rock cell above a hanging
+    // moss, roots or drips cell, the maker lays that detail's top piece (TILE_FORE_UNDER_ROOF + the
+    // detail's slot - TILE_FORE_MOSS; fog has none), which fills the gap, so it hangs from the rock itself.
+    TILE_FORE_UNDER_ROOF = 124,     // 124 moss, 126 roots, 127 drips
 };

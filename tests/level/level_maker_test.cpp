@@ -101,7 +101,9 @@ TEST_F(LevelTest, CompiledSourceReadsBackAsItsCells)
     // A lone cell of fog thins out on all four sides: the edge piece with no fog beside it.
     EXPECT_EQ(active_level->foreground->rows[8][5], TILE_FORE_FOG_EDGE);
     EXPECT_EQ(active_level->foreground->rows[8][6], TILE_FORE_MOSS);
-    EXPECT_EQ(layer_sum(active_level->foreground), TILE_FORE_FOG_EDGE + TILE_FORE_MOSS);
+    // The moss hangs from the rock beyond the map: its top piece lies over that rock, the fog gets none.
+    EXPECT_EQ(active_level->foreground->rows[7][6], TILE_FORE_UNDER_ROOF);
+    EXPECT_EQ(layer_sum(active_level->foreground), TILE_FORE_FOG_EDGE + TILE_FORE_MOSS + TILE_FORE_UNDER_ROOF);
 }
 
 // Deep rock mixes the plain filling with cracked variants, fixed by position so every build agrees.
@@ -307,9 +309,14 @@ TEST_F(LevelTest, ShippedCavesHangNothingInMidAir)
                 if (tile != TILE_FORE_MOSS && tile != TILE_FORE_ROOTS && tile != TILE_FORE_DRIPS)
                     continue;
                 hanging++;
-                EXPECT_TRUE(row > 0 && is_rock(active_level->walking->rows[row - 1][col]))
-                    << "level " << number << ": tile " << tile << " at cell " << col << "," << row
-                    << " hangs below open cave";
+                const int above = row > 0 ? active_level->walking->rows[row - 1][col] : 0;
+                EXPECT_TRUE(is_rock(above)) << "level " << number << ": tile " << tile << " at cell " << col << ","
+                                            << row << " hangs below open cave";
+                // Rock ends a few pixels above its cell's bottom: the detail's top piece bridges that.
+                if (is_rock(above) && above != TILE_METAL)
+                    EXPECT_EQ(active_level->foreground->rows[row - 1][col], TILE_FORE_UNDER_ROOF + tile - TILE_FORE_MOSS)
+                        << "level " << number << ": tile " << tile << " at cell " << col << "," << row
+                        << " hangs a gap below the rock";
             }
     }
     EXPECT_GE(levels, 3);
