@@ -664,7 +664,11 @@ static void draw_hanging_moss(BITMAP *tile, const Material &m)
     }
 }
 
-// How far in from an open side the fog has thinned to nothing: ragged, varying along the side, and periodic
+// Fog lies on rock: toward a side without fog it is gone this far in, past the rock's ragged rim (at most
+// 6.5 pixels where no stalactite hangs), so none of it hangs in the open cave beyond.
+constexpr float FOG_CLEAR = 6.0f;
+
+// How far in from there the fog thickens to its full bank: ragged, varying along the side, and periodic
 // in 32 so that two edge cells side by side meet without a step.
 static float fog_edge_depth(float along, int side)
 {
@@ -685,7 +689,7 @@ static void draw_fog(BITMAP *tile, int fog_sides, const Material &m)
             float fade = 1;
             for (const Side &side : sides)
                 if (!(fog_sides & side.bit))
-                    fade = std::min(fade, clampf(side.inward / fog_edge_depth(side.along, side.bit), 0, 1));
+                    fade = std::min(fade, clampf((side.inward - FOG_CLEAR) / fog_edge_depth(side.along, side.bit), 0, 1));
             density *= fade * (2 - fade);   // eases out toward the bank's edge
             if (density > bayer_threshold(x, y))
                 putpixel(tile, x, y, m.haze.index[density > 0.5f + bayer_threshold(x + 2, y + 1) * 0.3f ? 1 : 0]);

@@ -181,6 +181,22 @@ TEST_F(CalloutTest, LampLegendWordsStandBesideTheLegendAtEveryDifficulty)
         EXPECT_TRUE(shows(CALLOUT_WHITE, "Goal", x + 88, y + 50, 120)) << chosen;
     }
 
+    // Under a menu (the scene drawn as its backdrop) the words are left out: the menu's title and items
+    // would garble them; the game's own frame has them again.
+    for (bool under_menu : {true, false}) {
+        clear_bitmap(back_buffer);
+        if (under_menu)
+            draw_scene();
+        else
+            draw_scene_picture();
+        const int x = 64 + 5 * 32 + 8 - (int)camera_x, y = 128 - 24 - (int)camera_y;
+        int red = 0;   // the "1 red" and "Slow refuel" line; nothing else in the scene is drawn in it
+        for (int py = y; py < y + 60; py++)
+            for (int px = x; px < x + 200; px++)
+                red += getpixel(back_buffer, px, py) == LAMP_RED;
+        EXPECT_EQ(red > 20, !under_menu) << (under_menu ? "under a menu" : "in flight");
+    }
+
     // A cave without the legend gets no words.
     active_level->background->rows[4][2] = 0;
     clear_bitmap(back_buffer);
