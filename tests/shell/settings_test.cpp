@@ -111,6 +111,7 @@ TEST(Settings, VolumeChangesScaleWithFrameTimeAndStayInRange)
         {-1, 0, 99, 7, 1.0f, 0.7f, 0, 99.7f, 7, 49, 0},
         {1, 1, 20, 30, 2.0f, 0.25f, -0.25f, 20.5f, 29.5f, 10, 5},      // any non-zero switch is on
     };
+    lift_music_dip();   // a flight before may have left the engine's dip on
     for (const Case &c : cases) {
         sound_on = c.sound_on;
         music_on = c.music_on;

@@ -196,6 +196,7 @@ TEST_F(Options, SwitchingSoundOrMusicReachesTheMixerAtOnce)
 {
     sound_vol = 120;
     music_vol = 80;
+    lift_music_dip();
     apply_volume(sound_vol, music_vol);
     const int sound_level = effect_volume, music_level = music_midi_volume();
     EXPECT_GT(sound_level, 0);
