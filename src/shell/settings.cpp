@@ -417,7 +417,10 @@ float volume_share(float volume)
 void apply_volume(float sound, float music)
 {
     effect_volume = sound_on ? (int)(EFFECT_TOP * volume_share(sound)) : 0;
-    set_volume(255, -1);
+    int mixer = -1;
+    get_volume(&mixer, nullptr);
+    if (mixer != 255)
+        set_volume(255, -1);   // once: the library reallocates a table of every voice at each call
     set_music_volume(music_on ? music : 0);
 }
 
