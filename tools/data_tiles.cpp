@@ -650,10 +650,18 @@ static void draw_legend(BITMAP *tile, int lamps, int lamp_colour, bool goal)
 
 // ---- Foreground -------------------------------------------------------------------------------------------
 
-static void draw_hanging_moss(BITMAP *tile, const Material &m)
+// `moss_sides` (ROCK_EAST, ROCK_WEST bits) are the sides where the fringe goes on; toward the others its
+// strands shorten to a few pixels under the rock within the cell's outer third.
+static void draw_hanging_moss(BITMAP *tile, int moss_sides, const Material &m)
 {
     for (int x = 0; x < TILE; x++) {
         int length = 8 + (int)(fractal_noise(x / 4.0f, 0, 8, 61, 2) * 24) + (int)(hash3(x, 0, 62) % 5);
+        float taper = 1;
+        if (!(moss_sides & ROCK_WEST))
+            taper = std::min(taper, clampf((x - 1.0f) / (9.0f + hash3(x, 1, 64) % 4), 0, 1));
+        if (!(moss_sides & ROCK_EAST))
+            taper = std::min(taper, clampf((30.0f - x) / (9.0f + hash3(x, 2, 64) % 4), 0, 1));
+        length = std::max(3, (int)(length * taper * (2 - taper)));
         for (int y = 0; y < length && y < TILE; y++) {
             float fade = 1.0f - y / float(length);
             if (hash3(x, y, 63) % 100 > 55 + fade * 45 && y > 3)
@@ -853,8 +861,13 @@ BITMAP *draw_tileset(int material)
     draw_legend(tile, 2, LIGHT_GREEN, true);
     place(tileset, tile, TILE_LEGEND_GOAL);
 
-    draw_hanging_moss(tile, m);
+    draw_hanging_moss(tile, ROCK_EAST | ROCK_WEST, m);
     place(tileset, tile, TILE_FORE_MOSS);
+    for (int end = 0; end < 3; end++) {
+        static const int moss_sides[] = {0, ROCK_EAST, ROCK_WEST};
+        draw_hanging_moss(tile, moss_sides[end], m);
+        place(tileset, tile, TILE_FORE_MOSS_END + end);
+    }
     draw_fog(tile, ROCK_NORTH | ROCK_EAST | ROCK_SOUTH | ROCK_WEST, m);
     place(tileset, tile, TILE_FORE_FOG);
     for (int fog_sides = 0; fog_sides < 15; fog_sides++) {

@@ -411,6 +411,14 @@ static void hang_from_roofs()
         }
 }
 
+// A fringe of moss ends softly where no moss hangs beside it.
+static int moss_tile(int layer, int col, int row)
+{
+    const bool east = col + 1 < GRID && cells[layer][row][col + 1] == TILE_FORE_MOSS;
+    const bool west = col > 0 && cells[layer][row][col - 1] == TILE_FORE_MOSS;
+    return east && west ? TILE_FORE_MOSS : TILE_FORE_MOSS_END + (east ? 1 : west ? 2 : 0);
+}
+
 static void choose_tiles(int layer)
 {
     int chosen[GRID][GRID];
@@ -423,6 +431,8 @@ static void choose_tiles(int layer)
                 value = TILE_BACK_WALL + static_cast<int>(mix(col, row) % TILE_BACK_WALL_VARIANTS);
             else if (value == TILE_FORE_FOG)
                 value = fog_tile(layer, col, row);
+            else if (value == TILE_FORE_MOSS)
+                value = moss_tile(layer, col, row);
             chosen[row][col] = value;
         }
     memcpy(cells[layer], chosen, sizeof chosen);

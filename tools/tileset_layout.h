@@ -59,4 +59,8 @@ enum TileSlot {
     // moss, roots or drips cell, the maker lays that detail's top piece (TILE_FORE_UNDER_ROOF + the
     // detail's slot - TILE_FORE_MOSS; fog has none), which fills the gap, so it hangs from the rock itself.
     TILE_FORE_UNDER_ROOF = 124,     // 124 moss, 126 roots, 127 drips
+    // Moss whose strands shorten raggedly toward a side with no moss beside it, so a fringe ends softly
+    // rather than in a cell's straight side: moss on neither side, on the east only, on the west only.
+    // Moss on both sides is TILE_FORE_MOSS.
+    TILE_FORE_MOSS_END = 128,       // 128..130
 };

@@ -100,10 +100,11 @@ TEST_F(LevelTest, CompiledSourceReadsBackAsItsCells)
     EXPECT_EQ(layer_sum(background), background->rows[0][0] + 77 + TILE_SIGN_PAD);
     // A lone cell of fog thins out on all four sides: the edge piece with no fog beside it.
     EXPECT_EQ(active_level->foreground->rows[8][5], TILE_FORE_FOG_EDGE);
-    EXPECT_EQ(active_level->foreground->rows[8][6], TILE_FORE_MOSS);
+    // A lone cell of moss ends softly on both sides.
+    EXPECT_EQ(active_level->foreground->rows[8][6], TILE_FORE_MOSS_END);
     // The moss hangs from the rock beyond the map: its top piece lies over that rock, the fog gets none.
     EXPECT_EQ(active_level->foreground->rows[7][6], TILE_FORE_UNDER_ROOF);
-    EXPECT_EQ(layer_sum(active_level->foreground), TILE_FORE_FOG_EDGE + TILE_FORE_MOSS + TILE_FORE_UNDER_ROOF);
+    EXPECT_EQ(layer_sum(active_level->foreground), TILE_FORE_FOG_EDGE + TILE_FORE_MOSS_END + TILE_FORE_UNDER_ROOF);
 }
 
 // Deep rock mixes the plain filling with cracked variants, fixed by position so every build agrees.
@@ -303,6 +304,8 @@ TEST_F(LevelTest, ShippedCavesHangNothingInMidAir)
         for (int row = 0; row < LEVEL_SIZE; row++)
             for (int col = 0; col < LEVEL_SIZE; col++) {
                 int tile = active_level->foreground->rows[row][col];
+                if (tile >= TILE_FORE_MOSS_END && tile < TILE_FORE_MOSS_END + 3)
+                    tile = TILE_FORE_MOSS;   // an end of a fringe hangs like the rest of it
                 if (tile == TILE_FORE_FOG || (tile >= TILE_FORE_FOG_EDGE && tile < TILE_FORE_FOG_EDGE + 15))
                     EXPECT_TRUE(is_rock(active_level->walking->rows[row][col]))
                         << "level " << number << ": fog at cell " << col << "," << row << " lies on open cave";
