@@ -65,8 +65,11 @@ inline _DRIVER_INFO *offline_midi_drivers() { return offline_midi_list; }
 
 // Installs the timer and sound on the offline drivers (the synthesizer reads its patches through the
 // settings, so set those first); false when the library refused.
+inline SYSTEM_DRIVER offline_saved_system;   // the system driver as it was, given back afterwards
+
 inline bool start_offline_sound()
 {
+    offline_saved_system = *system_driver;
     system_driver->create_mutex = offline_create_mutex;
     system_driver->destroy_mutex = offline_destroy_mutex;
     system_driver->lock_mutex = offline_lock_mutex;
@@ -84,6 +87,7 @@ inline void stop_offline_sound()
 {
     remove_sound();
     remove_timer();
+    *system_driver = offline_saved_system;
 }
 
 // One 10 ms step: the timer callbacks due (the MIDI player among them), then that step's samples,
