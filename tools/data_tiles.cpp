@@ -195,6 +195,11 @@ struct GrainCell {
     int owner;             // which cell
 };
 
+// The deep rock variant being drawn (0 for every other rock tile): it moves the stones (columns, facets)
+// of the middle third, the fine grain and, in basalt, which stretches of the joints glow, so cells of one
+// kind of rock differ; the outer thirds stay, so the cells still meet without a step at their sides.
+static int deep_variant;
+
 static GrainCell nearest_cell(float x, float y, int per_side, float stretch, int seed)
 {
     float cell = TILE / float(per_side);
@@ -203,8 +208,9 @@ static GrainCell nearest_cell(float x, float y, int per_side, float stretch, int
     for (int dy = -1; dy <= 1; dy++)
         for (int dx = -1; dx <= 1; dx++) {
             int wx = ((gx + dx) % per_side + per_side) % per_side, wy = ((gy + dy) % per_side + per_side) % per_side;
-            float cx = (gx + dx + 0.2f + (hash3(wx, wy, seed) % 600) / 1000.0f) * cell;
-            float cy = (gy + dy + 0.2f + (hash3(wx, wy, seed + 1) % 600) / 1000.0f) * cell;
+            const int moved = wx == 1 ? 97 * deep_variant : 0;
+            float cx = (gx + dx + 0.2f + (hash3(wx, wy, seed + moved) % 600) / 1000.0f) * cell;
+            float cy = (gy + dy + 0.2f + (hash3(wx, wy, seed + 1 + moved) % 600) / 1000.0f) * cell;
             float d = std::sqrt((x - cx) * (x - cx) + (y - cy) * stretch * (y - cy) * stretch);
             if (d < found.first) {
                 found.second = found.first;
@@ -226,7 +232,7 @@ static float rubble_grain(float x, float y)
     float bulge = clampf(1 - (c.vx * c.vx + c.vy * c.vy) * 1.2f, 0, 1);
     float light = (-c.vx * LIGHT_X - c.vy * LIGHT_Y) * 0.55f * (1.2f - bulge);
     float shade = 0.36f + light * 0.5f + (hash3(c.owner, 0, 203) % 100) / 100.0f * 0.12f;
-    shade += (fractal_noise(x / 4.0f, y / 4.0f, 8, 204, 2) - 0.5f) * 0.16f;
+    shade += (fractal_noise(x / 4.0f, y / 4.0f, 8, 204 + deep_variant, 2) - 0.5f) * 0.16f;
     if (c.second - c.first < 1.3f)
         shade = 0.1f + (c.second - c.first) * 0.05f;   // the joint between two stones
     else if (c.second - c.first < 2.3f && c.vy < 0)
@@ -240,7 +246,7 @@ static float facet_grain(float x, float y)
     GrainCell c = nearest_cell(x, y, 3, 1.0f, 211);
     float tilt_x = (hash3(c.owner, 1, 213) % 200) / 100.0f - 1, tilt_y = (hash3(c.owner, 2, 213) % 200) / 100.0f - 1;
     float shade = 0.42f + (tilt_x * LIGHT_X + tilt_y * LIGHT_Y) * 0.16f + (c.vx * tilt_x + c.vy * tilt_y) * 0.12f;
-    shade += (fractal_noise(x / 8.0f, y / 8.0f, 4, 214, 2) - 0.5f) * 0.1f;
+    shade += (fractal_noise(x / 8.0f, y / 8.0f, 4, 214 + deep_variant, 2) - 0.5f) * 0.1f;
     float streak = std::fmod(x + y * 0.6f + 64 + (hash3(c.owner, 3, 213) % 9), 11.0f);
     if (streak < 1.0f)
         shade += 0.16f;
@@ -256,11 +262,11 @@ static float column_grain(float x, float y, float &seam)
 {
     GrainCell c = nearest_cell(x, y, 3, 0.3f, 221);
     float shade = 0.34f + (hash3(c.owner, 0, 223) % 100) / 100.0f * 0.14f - c.vx * 0.3f;
-    shade += (fractal_noise(x / 4.0f, y / 4.0f, 8, 224, 2) - 0.5f) * 0.12f;
+    shade += (fractal_noise(x / 4.0f, y / 4.0f, 8, 224 + deep_variant, 2) - 0.5f) * 0.12f;
     float gap = c.second - c.first;
     if (gap < 1.2f) {
         // Only stretches of the joints glow; the rest are plain dark cracks.
-        float heat = smoothstep(0.56f, 0.8f, fractal_noise(x / 10.0f, y / 10.0f, 3, 225, 2));
+        float heat = smoothstep(0.56f, 0.8f, fractal_noise(x / 10.0f, y / 10.0f, 3, 225 + 17 * deep_variant, 2));
         seam = (1 - gap / 1.2f) * heat;
         shade = 0.04f;
     } else if (gap < 2.4f && c.vx < 0) {
@@ -275,7 +281,7 @@ static float strata_grain(float x, float y)
     float bent = y + (periodic_noise(x / 8.0f, 0, 4, 231) - 0.5f) * 4.0f + 32;
     int layer = (int)std::floor(bent / 4.0f) % 8;
     float shade = 0.3f + (hash3(layer, 0, 232) % 100) / 100.0f * 0.22f;
-    shade += (fractal_noise(x / 3.0f, bent / 8.0f, 11, 233, 2) - 0.5f) * 0.18f;
+    shade += (fractal_noise(x / 3.0f, bent / 8.0f, 11, 233 + deep_variant, 2) - 0.5f) * 0.18f;
     if (std::fmod(bent, 8.0f) < 1.0f)
         shade = 0.08f;   // a parting
     return shade;
@@ -644,10 +650,18 @@ static void draw_legend(BITMAP *tile, int lamps, int lamp_colour, bool goal)
 
 // ---- Foreground -------------------------------------------------------------------------------------------
 
-static void draw_hanging_moss(BITMAP *tile, const Material &m)
+// `moss_sides` (ROCK_EAST, ROCK_WEST bits) are the sides where the fringe goes on; toward the others its
+// strands shorten to a few pixels under the rock within the cell's outer third.
+static void draw_hanging_moss(BITMAP *tile, int moss_sides, const Material &m)
 {
     for (int x = 0; x < TILE; x++) {
         int length = 8 + (int)(fractal_noise(x / 4.0f, 0, 8, 61, 2) * 24) + (int)(hash3(x, 0, 62) % 5);
+        float taper = 1;
+        if (!(moss_sides & ROCK_WEST))
+            taper = std::min(taper, clampf((x - 1.0f) / (9.0f + hash3(x, 1, 64) % 4), 0, 1));
+        if (!(moss_sides & ROCK_EAST))
+            taper = std::min(taper, clampf((30.0f - x) / (9.0f + hash3(x, 2, 64) % 4), 0, 1));
+        length = std::max(3, (int)(length * taper * (2 - taper)));
         for (int y = 0; y < length && y < TILE; y++) {
             float fade = 1.0f - y / float(length);
             if (hash3(x, y, 63) % 100 > 55 + fade * 45 && y > 3)
@@ -658,13 +672,33 @@ static void draw_hanging_moss(BITMAP *tile, const Material &m)
     }
 }
 
-static void draw_fog(BITMAP *tile, const Material &m)
+// Fog lies on rock: toward a side without fog it is gone this far in, past the rock's ragged rim (at most
+// 6.5 pixels where no stalactite hangs), so none of it hangs in the open cave beyond.
+constexpr float FOG_CLEAR = 6.0f;
+
+// How far in from there the fog thickens to its full bank: ragged, varying along the side, and periodic
+// in 32 so that two edge cells side by side meet without a step.
+static float fog_edge_depth(float along, int side)
 {
-    // Soft banks of fog, screened through an ordered pattern; the banks repeat every cell, so fog cells join.
+    return 10.0f + (fractal_noise(along / 8.0f, side * 3.0f, 4, 91, 2) - 0.5f) * 14.0f;
+}
+
+// Soft banks of fog, screened through an ordered pattern; the banks repeat every cell, so fog cells join.
+// `fog_sides` (ROCK_* bits) are the sides where fog goes on; toward the others the bank thins out raggedly.
+static void draw_fog(BITMAP *tile, int fog_sides, const Material &m)
+{
     for (int y = 0; y < TILE; y++)
         for (int x = 0; x < TILE; x++) {
             float bank = fractal_noise(x / 16.0f, y / 16.0f + x / 64.0f, 2, 71, 2);
             float density = 0.38f + (bank - 0.5f) * 0.8f;
+            struct Side { int bit; float inward, along; };
+            const Side sides[] = {{ROCK_NORTH, (float)y, (float)x}, {ROCK_EAST, 31.0f - x, (float)y},
+                                  {ROCK_SOUTH, 31.0f - y, (float)x}, {ROCK_WEST, (float)x, (float)y}};
+            float fade = 1;
+            for (const Side &side : sides)
+                if (!(fog_sides & side.bit))
+                    fade = std::min(fade, clampf((side.inward - FOG_CLEAR) / fog_edge_depth(side.along, side.bit), 0, 1));
+            density *= fade * (2 - fade);   // eases out toward the bank's edge
             if (density > bayer_threshold(x, y))
                 putpixel(tile, x, y, m.haze.index[density > 0.5f + bayer_threshold(x + 2, y + 1) * 0.3f ? 1 : 0]);
         }
@@ -724,6 +758,34 @@ static void draw_drips(BITMAP *tile, const Material &m)
     }
 }
 
+// The top piece of a hanging detail: from a pixel inside the rock above down to the cell's bottom, in the
+// colours the detail starts with at its own top row, in the columns it starts in.
+static void draw_under_roof(BITMAP *tile, int hanging, const Material &m)
+{
+    for (int x = 0; x < TILE; x++) {
+        const int from = (int)std::floor(31 - margin(ROCK_SOUTH, (float)x));
+        bool starts_here = true;
+        if (hanging == TILE_FORE_DRIPS) {   // the stone spikes alone, as wide as at their tops
+            static const int spikes[][2] = {{4, 3}, {13, 4}, {22, 2}, {28, 3}};
+            starts_here = false;
+            for (const auto &spike : spikes)
+                starts_here = starts_here || std::abs(x - spike[0]) <= spike[1];
+        }
+        if (!starts_here)
+            continue;
+        for (int y = std::max(from, 0); y < TILE; y++) {
+            int colour;
+            if (hanging == TILE_FORE_ROOTS)
+                colour = m.rock.index[1 + (x + y) % 2];   // the soil they hang from
+            else if (hanging == TILE_FORE_DRIPS)
+                colour = shade_colour(m.drip, 0.5f, x, y);
+            else
+                colour = shade_colour(m.fringe, 0.85f + ((x + y / 3) % 3 == 0 ? 0.2f : 0.0f), x, y);
+            putpixel(tile, x, y, colour);
+        }
+    }
+}
+
 // ---- The sheet --------------------------------------------------------------------------------------------
 
 static void place(BITMAP *tileset, BITMAP *tile, int slot)
@@ -767,6 +829,12 @@ BITMAP *draw_tileset(int material)
         draw_rock_variant(tile, variant, m);
         place(tileset, tile, TILE_ROCK_INNER_VARIANT + variant);
     }
+    for (int variant = 0; variant < TILE_ROCK_DEEP_VARIANTS; variant++) {
+        deep_variant = variant + 1;
+        draw_rock(tile, {0, CUT_NONE}, m);
+        place(tileset, tile, TILE_ROCK_DEEP_VARIANT + variant);
+    }
+    deep_variant = 0;
     draw_metal_block(tile, m);
     place(tileset, tile, TILE_METAL);
     draw_girder(tile, true, m);
@@ -793,14 +861,27 @@ BITMAP *draw_tileset(int material)
     draw_legend(tile, 2, LIGHT_GREEN, true);
     place(tileset, tile, TILE_LEGEND_GOAL);
 
-    draw_hanging_moss(tile, m);
+    draw_hanging_moss(tile, ROCK_EAST | ROCK_WEST, m);
     place(tileset, tile, TILE_FORE_MOSS);
-    draw_fog(tile, m);
+    for (int end = 0; end < 3; end++) {
+        static const int moss_sides[] = {0, ROCK_EAST, ROCK_WEST};
+        draw_hanging_moss(tile, moss_sides[end], m);
+        place(tileset, tile, TILE_FORE_MOSS_END + end);
+    }
+    draw_fog(tile, ROCK_NORTH | ROCK_EAST | ROCK_SOUTH | ROCK_WEST, m);
     place(tileset, tile, TILE_FORE_FOG);
+    for (int fog_sides = 0; fog_sides < 15; fog_sides++) {
+        draw_fog(tile, fog_sides, m);
+        place(tileset, tile, TILE_FORE_FOG_EDGE + fog_sides);
+    }
     draw_roots(tile, m);
     place(tileset, tile, TILE_FORE_ROOTS);
     draw_drips(tile, m);
     place(tileset, tile, TILE_FORE_DRIPS);
+    for (int hanging : {TILE_FORE_MOSS, TILE_FORE_ROOTS, TILE_FORE_DRIPS}) {
+        draw_under_roof(tile, hanging, m);
+        place(tileset, tile, TILE_FORE_UNDER_ROOF + hanging - TILE_FORE_MOSS);
+    }
     destroy_bitmap(tile);
     return tileset;
 }

@@ -366,11 +366,13 @@ static int rock_tile(int layer, int col, int row)
         }
     if (open == 1)
         return corner;
-    // A quarter of the deep rock gets cracks and veins; the choice is fixed by position, not random.
+    // A quarter of the deep rock gets cracks and veins, the rest one of thirteen grains, so a wide wall
+    // shows no grid; the choice is fixed by position, not random.
     unsigned h = mix(col, row);
     if (open == 0 && h % 4 == 0)
         return TILE_ROCK_INNER_VARIANT + static_cast<int>((h / 4) % TILE_ROCK_INNER_VARIANTS);
-    return TILE_ROCK + mask;
+    const int grain = open == 0 ? static_cast<int>((h / 4) % (TILE_ROCK_DEEP_VARIANTS + 1)) : 0;
+    return grain ? TILE_ROCK_DEEP_VARIANT + grain - 1 : TILE_ROCK + mask;
 }
 
 // The cave is cut into solid rock: every walking cell beyond the map is rock, so the view never shows
@@ -385,6 +387,38 @@ static void fill_rock_beyond_the_map()
                 cells[WALKING][row][col] = AUTO_ROCK;
 }
 
+// Fog thins out toward every side without fog, so a bank has soft edges, not a cell's square outline.
+static int fog_tile(int layer, int col, int row)
+{
+    auto fog_at = [&](int c, int r) {
+        return c >= 0 && c < GRID && r >= 0 && r < GRID && cells[layer][r][c] == TILE_FORE_FOG;
+    };
+    int mask = (fog_at(col, row - 1) ? ROCK_NORTH : 0) | (fog_at(col + 1, row) ? ROCK_EAST : 0) |
+               (fog_at(col, row + 1) ? ROCK_SOUTH : 0) | (fog_at(col - 1, row) ? ROCK_WEST : 0);
+    return mask == (ROCK_NORTH | ROCK_EAST | ROCK_SOUTH | ROCK_WEST) ? TILE_FORE_FOG : TILE_FORE_FOG_EDGE + mask;
+}
+
+// Moss, roots and drips hang from rock: over the rock cell right above one (where the foreground is empty)
+// goes its top piece, which reaches up to the rock's ragged underside.
+static void hang_from_roofs()
+{
+    for (int row = 1; row < GRID; row++)
+        for (int col = 0; col < GRID; col++) {
+            const int tile = cells[FOREGROUND][row][col];
+            if ((tile == TILE_FORE_MOSS || tile == TILE_FORE_ROOTS || tile == TILE_FORE_DRIPS) &&
+                cells[WALKING][row - 1][col] == AUTO_ROCK && cells[FOREGROUND][row - 1][col] == TILE_EMPTY)
+                cells[FOREGROUND][row - 1][col] = TILE_FORE_UNDER_ROOF + tile - TILE_FORE_MOSS;
+        }
+}
+
+// A fringe of moss ends softly where no moss hangs beside it.
+static int moss_tile(int layer, int col, int row)
+{
+    const bool east = col + 1 < GRID && cells[layer][row][col + 1] == TILE_FORE_MOSS;
+    const bool west = col > 0 && cells[layer][row][col - 1] == TILE_FORE_MOSS;
+    return east && west ? TILE_FORE_MOSS : TILE_FORE_MOSS_END + (east ? 1 : west ? 2 : 0);
+}
+
 static void choose_tiles(int layer)
 {
     int chosen[GRID][GRID];
@@ -395,6 +429,10 @@ static void choose_tiles(int layer)
                 value = rock_tile(layer, col, row);
             else if (value == AUTO_WALL)
                 value = TILE_BACK_WALL + static_cast<int>(mix(col, row) % TILE_BACK_WALL_VARIANTS);
+            else if (value == TILE_FORE_FOG)
+                value = fog_tile(layer, col, row);
+            else if (value == TILE_FORE_MOSS)
+                value = moss_tile(layer, col, row);
             chosen[row][col] = value;
         }
     memcpy(cells[layer], chosen, sizeof chosen);
@@ -496,6 +534,8 @@ static void write_level(const char *path)
             y2 = x2 = GRID;
         } else if (!source.present || y1 == y2 || x1 == x2) {
             y1 = y2 = x1 = x2 = 0;
+        } else if (layer == FOREGROUND && y1 > 0) {
+            y1--;   // the row above the map, where the top pieces of its first row's hanging details lie
         }
         pack_iputw(y1, file);
         pack_iputw(y2, file);
@@ -559,8 +599,10 @@ int main(int argc, char **argv)
     Where start_line = start_given ? start_where : marker_where;
     if (errors.empty() && !start_given)
         start_from_marker(start_line, marker_col, marker_row);
-    if (errors.empty())
+    if (errors.empty()) {
         fill_rock_beyond_the_map();
+        hang_from_roofs();
+    }
     for (int layer = 0; layer < LAYER_COUNT && errors.empty(); layer++)
         choose_tiles(layer);
     // On the final grid: a start beyond the map lies in the rock that surrounds it.

@@ -20,11 +20,22 @@
 //   v80       the velocity of the notes that follow (1..127, 96 at the start of a track)
 //   |         bar check: the track must stand at the start of a bar here
 //   [ ... ]3  the tokens between the brackets three times (brackets nest)
+//   harmony Am F C G-E7          the piece's chords, one a bar (two joined by '-' share the bar in halves),
+//                                before the first track; more `harmony` lines go on with more bars, and the
+//                                chords start again from the first when the piece is longer. A chord is a
+//                                root (a..g, then # or b) and a kind: major, m, 7, m7, maj7, dim, aug, sus2,
+//                                sus4; `.` leaves a bar unchecked.
 // Every track must last equally long: the file ends there, so a looped piece restarts on its beat.
 // A repeat needs a phrase: its body fits the phrase a whole number of times (a beat, a bar, half the
 // phrase) and starts on a boundary of its own length, or it lasts whole phrases and starts on a phrase.
 // So a part written as seven bars twice plus two, under a melody in eights, is refused, not heard a
 // bar late. With a piece's phrase stated, every track lasts whole phrases.
+// With the harmony stated, every bar of every pitched track (not the drum channel, nor the percussive
+// programs 112..119) must sound mostly the notes of its chord: at least half the time its notes sound in
+// that bar (or half bar) they are chord notes, and more than half when all of them are the next bar's. A
+// part written out bar by bar with one bar left out and one added at its end lasts as long as the others
+// and has no repeat to check, but from the missing bar on it plays each chord under the one before, and
+// that is refused.
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -53,6 +64,12 @@ static int tempo = 120;
 static int beats_per_bar = 4;
 static int phrase_bars;                       // of the piece; 0 until a `phrase` line
 static std::vector<Track> tracks;
+
+// One bar of the harmony: the chord notes (a bit per pitch class, C = bit 0) of its first and second half,
+// 0 for a bar left unchecked. A bar of one chord has the same in both halves.
+struct HarmonyBar { unsigned halves[2]; std::string name; };
+static std::vector<HarmonyBar> harmony;
+const double HARMONY_SHARE = 0.5;
 
 [[noreturn]] static void fail(const char *message, const std::string &detail)
 {
@@ -214,6 +231,102 @@ static int number_after(const std::vector<std::string> &words, size_t at, int lo
     return (int)value;
 }
 
+struct ChordKind { const char *suffix; int steps[4]; int count; };
+static const ChordKind chord_kinds[] = {
+    {"", {0, 4, 7}, 3},     {"m", {0, 3, 7}, 3},     {"7", {0, 4, 7, 10}, 4},  {"m7", {0, 3, 7, 10}, 4},
+    {"maj7", {0, 4, 7, 11}, 4}, {"dim", {0, 3, 6}, 3}, {"aug", {0, 4, 8}, 3}, {"sus2", {0, 2, 7}, 3},
+    {"sus4", {0, 5, 7}, 3},
+};
+
+static unsigned parse_chord(const std::string &text)
+{
+    if (text == ".")
+        return 0;
+    char letter = (char)tolower((unsigned char)text[0]);
+    if (letter < 'a' || letter > 'g')
+        fail("not a chord", text);
+    int root = letter_steps[letter - 'a'];
+    size_t at = 1;
+    if (at < text.size() && text[at] == '#') { root++; at++; }
+    else if (at < text.size() && text[at] == 'b') { root += 11; at++; }
+    for (const ChordKind &kind : chord_kinds)
+        if (text.compare(at, std::string::npos, kind.suffix) == 0) {
+            unsigned notes = 0;
+            for (int i = 0; i < kind.count; i++)
+                notes |= 1u << ((root + kind.steps[i]) % 12);
+            return notes;
+        }
+    fail("not a chord", text);
+}
+
+static void add_harmony(const std::vector<std::string> &words)
+{
+    for (size_t at = 1; at < words.size(); at++) {
+        const std::string &bar = words[at];
+        size_t dash = bar.find('-');
+        HarmonyBar chords = {{parse_chord(bar.substr(0, dash)), 0}, bar};
+        chords.halves[1] = dash == std::string::npos ? chords.halves[0] : parse_chord(bar.substr(dash + 1));
+        harmony.push_back(chords);
+    }
+}
+
+static bool is_pitched(const Track &track)
+{
+    return track.channel != DRUM_CHANNEL && (track.program < 112 || track.program > 119);
+}
+
+// The share of the time notes sound in ticks [from, to) that they are notes of `chord`; -1 for silence.
+static double chord_share(const Track &track, int from, int to, unsigned chord)
+{
+    long sounding = 0, in_chord = 0;
+    for (const NoteEvent &note : track.notes) {
+        int overlap = std::min(note.start + note.length, to) - std::max(note.start, from);
+        if (overlap <= 0)
+            continue;
+        sounding += overlap;
+        if (chord >> (note.key % 12) & 1)
+            in_chord += overlap;
+    }
+    return sounding ? in_chord / (double)sounding : -1;
+}
+
+// Every bar of every pitched track against the piece's chords (a bar of two chords half by half). A bar
+// is refused when less than HARMONY_SHARE of it are chord notes, or when at most that share are, while the
+// next bar's chord holds every note it plays: the signature of a part a bar ahead of the others.
+static void check_harmony(int end)
+{
+    if (harmony.empty())
+        return;
+    if (phrase_bars && harmony.size() % phrase_bars) {
+        fprintf(stderr, "%s: the harmony has %zu bars, not whole phrases of %d\n", score_name, harmony.size(),
+                phrase_bars);
+        exit(1);
+    }
+    const int bar = beats_per_bar * TICKS_PER_QUARTER, half = bar / 2;
+    for (const Track &track : tracks) {
+        if (!is_pitched(track))
+            continue;
+        for (int from = 0; from < end;) {
+            const size_t index = (size_t)(from / bar);
+            const HarmonyBar &chords = harmony[index % harmony.size()];
+            const HarmonyBar &next = harmony[(index + 1) % harmony.size()];
+            const bool halves = chords.halves[0] != chords.halves[1];
+            const unsigned chord = chords.halves[from % bar ? 1 : 0];
+            const int to = from + (halves ? half : bar);
+            const double share = chord ? chord_share(track, from, to, chord) : -1;
+            const bool ahead = !halves && share >= 0 && share <= HARMONY_SHARE &&
+                               chord_share(track, from, to, next.halves[0] | next.halves[1]) == 1;
+            if (share >= 0 && (share < HARMONY_SHARE || ahead)) {
+                fprintf(stderr, "%s: track %s: bar %d does not fit the harmony (%s): %d%% of it are chord notes%s\n",
+                        score_name, track.name.c_str(), (int)index + 1, chords.name.c_str(), (int)(100 * share),
+                        ahead ? ", and all of it fits the next bar's" : "");
+                exit(1);
+            }
+            from = to;
+        }
+    }
+}
+
 static void start_track(const std::vector<std::string> &words)
 {
     if (words.size() < 2)
@@ -261,13 +374,15 @@ static void read_score(FILE *file)
             continue;
         if (words[0] == "tempo")
             tempo = number_after(words, 1, 20, 400);
-        else if (words[0] == "meter" || words[0] == "phrase") {
+        else if (words[0] == "meter" || words[0] == "phrase" || words[0] == "harmony") {
             if (!tracks.empty())
                 fail("the header belongs before the first track", words[0]);
             if (words[0] == "meter")
                 beats_per_bar = number_after(words, 1, 1, 16);
-            else
+            else if (words[0] == "phrase")
                 phrase_bars = number_after(words, 1, 1, 64);
+            else
+                add_harmony(words);
         }
         else if (words[0] == "track") {
             compile_pending();
@@ -398,6 +513,8 @@ int main(int argc, char **argv)
                 phrase_bars);
         return 1;
     }
+
+    check_harmony(end);
 
     std::vector<unsigned char> file = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 1};
     put_be(file, (unsigned)tracks.size() + 1, 2);

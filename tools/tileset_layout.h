@@ -23,6 +23,10 @@ enum TileSlot {
     TILE_ROCK_CORNER_NW = 51,
     TILE_ROCK_INNER_VARIANT = 52,   // 52..55: enclosed rock with cracks and veins, for variety
     TILE_ROCK_INNER_VARIANTS = 4,
+    // More enclosed rock, its fine grain and glowing joints drawn another way each, so a wide wall of deep
+    // rock shows no grid of repeated cells; the maker scatters them with the variants above.
+    TILE_ROCK_DEEP_VARIANT = 112,   // 112..123
+    TILE_ROCK_DEEP_VARIANTS = 12,
     TILE_METAL = 56,                // a riveted metal block (solid)
     // A steel girder bolted up a shaft's side, 7 pixels of the cell: two facing girders leave 50 pixels,
     // a ship and a half, of a two-cell shaft.
@@ -48,4 +52,15 @@ enum TileSlot {
     TILE_FORE_FOG = 81,             // drifting fog
     TILE_FORE_ROOTS = 82,           // roots
     TILE_FORE_DRIPS = 83,           // dripping stone
+    // Fog at the edge of a bank: TILE_FORE_FOG_EDGE + mask of the neighbours that are fog too (ROCK_* bits,
+    // 0..14); it thins out raggedly toward every other side. Fog on all four sides is TILE_FORE_FOG.
+    TILE_FORE_FOG_EDGE = 96,        // 96..110
+    // Under a roof the rock ends a few pixels above its cell's bottom. Over the rock cell above a hanging
+    // moss, roots or drips cell, the maker lays that detail's top piece (TILE_FORE_UNDER_ROOF + the
+    // detail's slot - TILE_FORE_MOSS; fog has none), which fills the gap, so it hangs from the rock itself.
+    TILE_FORE_UNDER_ROOF = 124,     // 124 moss, 126 roots, 127 drips
+    // Moss whose strands shorten raggedly toward a side with no moss beside it, so a fringe ends softly
+    // rather than in a cell's straight side: moss on neither side, on the east only, on the west only.
+    // Moss on both sides is TILE_FORE_MOSS.
+    TILE_FORE_MOSS_END = 128,       // 128..130
 };

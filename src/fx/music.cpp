@@ -18,8 +18,28 @@ float music_duck = 1;
 const float DUCK_DEPTH = 0.5f;      // 6 dB down under the engine
 const float DUCK_FALL = 0.1f;       // per 10 ms: down in 50 ms
 const float DUCK_RISE = 0.0125f;    // per 10 ms: back in 400 ms
+const float MUSIC_TOP = 26;         // the MIDI volume at the top of the music range
 
 static bool have_midi_driver;   // false without a sound device or a patch set: every call stays silent
+
+// The MIDI volume the synthesizer should have (music level times the dip), and the one it was last given.
+// The library gives a new MIDI volume to sounding notes only when its player next reads an event, seconds
+// later under a held chord; `midi_out` with no event makes it do so at once. It runs on the timer thread,
+// where the player runs too, so the two never meet halfway through the voices.
+static volatile int wanted_midi_volume = -1;
+static volatile int given_midi_volume = -1;
+static float music_level;   // the MIDI volume by the volume law, 0 with music off
+
+static void give_midi_volume()
+{
+    const int wanted = wanted_midi_volume;
+    if (wanted == given_midi_volume)
+        return;
+    static unsigned char no_event;
+    set_volume(-1, wanted);   // -1 leaves the effects' volume alone
+    midi_out(&no_event, 0);
+    given_midi_volume = wanted;
+}
 
 const char PATCH_INDEX[] = "freepats.cfg";
 // Far beyond any score or patch index the game has (a few KB); the library reads a whole MIDI file at once.
@@ -72,14 +92,19 @@ void load_music()
                 play_midi(piece, FALSE);
                 stop_midi();
             }
+        given_midi_volume = 0;
+        wanted_midi_volume = 0;
+        install_int_ex(give_midi_volume, MSEC_TO_TIMER(5));
     }
     lift_patch_index();
 }
 
 void free_music()
 {
-    if (have_midi_driver)
+    if (have_midi_driver) {
+        remove_int(give_midi_volume);
         stop_midi();
+    }
     playing_piece = NO_MUSIC;
     for (MIDI *&piece : music_pieces) {
         if (piece)
@@ -90,8 +115,18 @@ void free_music()
 
 static void apply_duck()
 {
-    if (have_midi_driver && music_on)
-        set_volume(-1, (int)(music_vol * music_duck));   // -1 leaves the effects' volume alone
+    wanted_midi_volume = (int)(music_level * music_duck + (music_duck < 1 ? 0.5f : 0));   // a dip rounds to the nearest
+}
+
+void set_music_volume(float volume)
+{
+    music_level = MUSIC_TOP * volume_share(volume);
+    apply_duck();
+}
+
+int music_midi_volume()
+{
+    return wanted_midi_volume;
 }
 
 void follow_engine(bool burning)

@@ -22,6 +22,11 @@ void use_patch_index();
 void load_music();
 void free_music();
 
+// The music volume (0..255, 0 with music off) by the volume law; the synthesizer gets it, dipped under the
+// engine, within 5 ms, sounding notes included.
+void set_music_volume(float volume);
+int music_midi_volume();   // the MIDI volume the synthesizer is being given
+
 // Once per 10 ms step of a game: the music dips while the engine burns, so the roar cuts through, and
 // comes back within half a second after.
 void follow_engine(bool burning);

@@ -28,5 +28,5 @@ void play_effect(int entry, int pan)
     if (!sound_on)
         return;
     if (SAMPLE *sample = effect_sample(entry))
-        play_sample(sample, 255, pan, 1000, FALSE);
+        play_sample(sample, effect_volume, pan, 1000, FALSE);
 }

@@ -276,11 +276,11 @@ static void update_thrust_sound()
     int pan = ship_pan();
     if (thrust_sound_on && !thrust_playing) {
         if (thrust)
-            play_sample(thrust, 255, pan, thrust_freq, TRUE);
+            play_sample(thrust, effect_volume, pan, thrust_freq, TRUE);
         thrust_playing = -1;
     }
     if (thrust_playing && thrust)
-        adjust_sample(thrust, 255, pan, thrust_freq, TRUE);
+        adjust_sample(thrust, effect_volume, pan, thrust_freq, TRUE);
     if (!thrust_sound_on)
         stop_thrust_sound();
 }
@@ -363,7 +363,7 @@ void destroy_ship(int cause)
 
     int frequency = 750 + rand() % 500;
     if (SAMPLE *explosion = game_sample(DATA_EXPLOSION))
-        play_sample(explosion, 255, ship_pan(), frequency, FALSE);
+        play_sample(explosion, effect_volume, ship_pan(), frequency, FALSE);
 
     for (int i = 0; i < EXPLOSION_BURSTS; i++)
         emit_particles(ship_particles, EXPLOSION_AMOUNT, (int)(ship_x + 16), (int)(ship_y + 13),

@@ -175,10 +175,16 @@ static void draw_wreck()
     ship_y -= ship_vy * fd;
 }
 
+// While a menu stands over the scene, the lamp legend's words are left out: the menu's title and items
+// would lie over them, and the two texts garble each other. They come back with the flight.
+static bool scene_under_menu;
+
 void draw_scene()
 {
     update_frame_clock();
+    scene_under_menu = true;
     draw_scene_picture();
+    scene_under_menu = false;
 }
 
 void draw_scene_picture()
@@ -197,7 +203,8 @@ void draw_scene_picture()
                       bottom < scene_bottom ? bottom : scene_bottom);
         draw_parallax_stars();
         draw_tile_layers();
-        draw_lamp_legend_words(back_buffer);
+        if (!scene_under_menu)
+            draw_lamp_legend_words(back_buffer);
         draw_ghost_ships();
         if (ship_state == destroyed)
             draw_wreck();

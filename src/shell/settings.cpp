@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "fx/music.h"
 #include "game/records.h"
 #include "shell/clock.h"
 #include "shell/files.h"
@@ -415,9 +416,29 @@ bool save_settings()
     return write_file_atomically(settings_path, settings_text());
 }
 
+// The mixer's own volume stays at full: the effects carry the sound volume on their voices (play_sample
+// with effect_volume) and the synthesizer the music volume, so neither scales the other.
+const float EFFECT_TOP = 66;          // an effect's voice volume at the top of the range
+const float DEFAULT_SHARE = 0.75f;    // of the top, at the default volume 100
+int effect_volume = (int)(EFFECT_TOP * DEFAULT_SHARE);
+
+float volume_share(float volume)
+{
+    if (!(volume > 0))
+        return 0;
+    if (volume <= 100)
+        return volume / 100 * DEFAULT_SHARE;
+    return volume >= 255 ? 1 : DEFAULT_SHARE + (volume - 100) / 155 * (1 - DEFAULT_SHARE);
+}
+
 void apply_volume(float sound, float music)
 {
-    set_volume(sound_on ? (int)sound : 0, music_on ? (int)music : 0);
+    effect_volume = sound_on ? (int)(EFFECT_TOP * volume_share(sound)) : 0;
+    int mixer = -1;
+    get_volume(&mixer, nullptr);
+    if (mixer != 255)
+        set_volume(255, -1);   // once: the library reallocates a table of every voice at each call
+    set_music_volume(music_on ? music : 0);
 }
 
 static float clamp_volume(float volume)

@@ -61,11 +61,12 @@ silent_menu_but_engine() {   # silent_menu_but_engine "with music off"
   check "the engine sounds in flight $1" [ "$engine" -gt 200 ]
 }
 
-# Music on at the settings' default volume: -24 dBFS give or take 3 (1466..2920), never at full scale.
+# Music on at the settings' default volume: -30 dBFS give or take 3 (734..1463), never at full scale (the
+# top of the range, 2.5 dB up, leaves room for every effect at once).
 run_with_settings ''
 read -r menu_on menu_peak <<< "$(levels 2)"
 echo "main menu, music on: $menu_on ($(decibels "$menu_on") dBFS), peak $menu_peak ($(decibels "$menu_peak") dBFS)"
-check "the main menu's music is at -24 dBFS give or take 3" [ "$menu_on" -ge 1466 -a "$menu_on" -le 2920 ]
+check "the main menu's music is at -30 dBFS give or take 3" [ "$menu_on" -ge 734 -a "$menu_on" -le 1463 ]
 check "the main menu's music never reaches full scale" [ "$menu_peak" -lt 32767 ]
 # In flight, no key held: the first cave's theme is all there is to hear (the ship settles on its pad).
 press Down Return Down Return

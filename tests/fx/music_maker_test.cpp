@@ -267,6 +267,40 @@ TEST_F(MusicMakerTest, BadScoresAreRefusedWithTheirLine)
     }
 }
 
+// A part written out bar by bar, one bar left out and one added at its end, lasts as long as the others
+// and has no repeat to check: the harmony finds it, whether its wrong bar holds few chord notes (the pad)
+// or half, all of them the next bar's (a bass of root and fifth).
+TEST_F(MusicMakerTest, WrittenOutPartABarShortIsRefusedByTheHarmony)
+{
+    const std::string head = "phrase 4\nharmony Am F C G\ntrack tune channel 0\n"
+                             "a4:8 c5:4 b4:4 | a4:16 | g4:8 e4:8 | d4:16 | a4:16 | f4:8 a4:8 | e4:16 | b4:8 d5:8 |\n";
+    const std::string pad = "track pad channel 1 program 48\n"
+                            "[ a3+c4+e4:16 | f3+a3+c4:16 | c4+e4+g4:16 | g3+b3+d4:16 | ]2\n";
+    const std::string bass = "track bass channel 2 program 33\n"
+                             "[ a2:8 e3:8 | f2:8 c3:8 | c3:8 g2:8 | g2:8 d3:8 | ]2\n";
+    std::string errors;
+    ASSERT_EQ(compile(head + pad + bass, errors), 0) << errors;
+    const std::string pad_ahead = "track pad channel 1 program 48\n"
+                                  "a3+c4+e4:16 | f3+a3+c4:16 | c4+e4+g4:16 | g3+b3+d4:16 |\n"
+                                  "a3+c4+e4:16 | c4+e4+g4:16 | g3+b3+d4:16 | g3+b3+d4:16 |\n";
+    EXPECT_EQ(compile(head + pad_ahead + bass, errors), 1);
+    EXPECT_NE(errors.find("track pad: bar 6 does not fit the harmony (F): 33% of it are chord notes"),
+              std::string::npos) << errors;
+    const std::string bass_ahead = "track bass channel 2 program 33\n"
+                                   "a2:8 e3:8 | c3:8 g2:8 | g2:8 d3:8 | a2:8 e3:8 |\n"
+                                   "f2:8 c3:8 | c3:8 g2:8 | g2:8 d3:8 | g2:8 d3:8 |\n";
+    EXPECT_EQ(compile(head + pad + bass_ahead, errors), 1);
+    EXPECT_NE(errors.find("track bass: bar 2 does not fit the harmony (F): 50% of it are chord notes, and all "
+                          "of it fits the next bar's"), std::string::npos) << errors;
+    // The wood block keeps time on one key: no harmony is asked of the percussion.
+    EXPECT_EQ(compile(head + pad + bass + "track knock channel 3 program 115\n[ c5:4 r:4 ]16\n", errors), 0)
+        << errors;
+    EXPECT_EQ(compile("phrase 2\nharmony Am H\ntrack a channel 0\na4:16 | a4:16 |\n", errors), 1);
+    EXPECT_NE(errors.find("not a chord: H"), std::string::npos) << errors;
+    EXPECT_EQ(compile("phrase 2\nharmony Am\ntrack a channel 0\na4:16 | a4:16 |\n", errors), 1);
+    EXPECT_NE(errors.find("the harmony has 1 bars, not whole phrases of 2"), std::string::npos) << errors;
+}
+
 // A part may keep a cycle of its own when it says so; the piece still ends on its own phrase.
 TEST_F(MusicMakerTest, TrackMayStateItsOwnPhrase)
 {

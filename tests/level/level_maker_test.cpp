@@ -7,6 +7,7 @@
 
 #include "../tools/tileset_layout.h"
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <sys/wait.h>
@@ -84,7 +85,9 @@ TEST_F(LevelTest, CompiledSourceReadsBackAsItsCells)
             int tile = walking->rows[row][col];
             bool enclosed_rock = tile == TILE_ROCK + 15 ||
                                  (tile >= TILE_ROCK_INNER_VARIANT &&
-                                  tile < TILE_ROCK_INNER_VARIANT + TILE_ROCK_INNER_VARIANTS);
+                                  tile < TILE_ROCK_INNER_VARIANT + TILE_ROCK_INNER_VARIANTS) ||
+                                 (tile >= TILE_ROCK_DEEP_VARIANT &&
+                                  tile < TILE_ROCK_DEEP_VARIANT + TILE_ROCK_DEEP_VARIANTS);
             open_beyond += !in_map && !enclosed_rock;
         }
     EXPECT_EQ(open_beyond, 0);
@@ -95,9 +98,13 @@ TEST_F(LevelTest, CompiledSourceReadsBackAsItsCells)
     EXPECT_EQ(background->rows[0][1], 77);
     EXPECT_EQ(background->rows[0][2], TILE_SIGN_PAD);
     EXPECT_EQ(layer_sum(background), background->rows[0][0] + 77 + TILE_SIGN_PAD);
-    EXPECT_EQ(active_level->foreground->rows[8][5], TILE_FORE_FOG);
-    EXPECT_EQ(active_level->foreground->rows[8][6], TILE_FORE_MOSS);
-    EXPECT_EQ(layer_sum(active_level->foreground), TILE_FORE_FOG + TILE_FORE_MOSS);
+    // A lone cell of fog thins out on all four sides: the edge piece with no fog beside it.
+    EXPECT_EQ(active_level->foreground->rows[8][5], TILE_FORE_FOG_EDGE);
+    // A lone cell of moss ends softly on both sides.
+    EXPECT_EQ(active_level->foreground->rows[8][6], TILE_FORE_MOSS_END);
+    // The moss hangs from the rock beyond the map: its top piece lies over that rock, the fog gets none.
+    EXPECT_EQ(active_level->foreground->rows[7][6], TILE_FORE_UNDER_ROOF);
+    EXPECT_EQ(layer_sum(active_level->foreground), TILE_FORE_FOG_EDGE + TILE_FORE_MOSS_END + TILE_FORE_UNDER_ROOF);
 }
 
 // Deep rock mixes the plain filling with cracked variants, fixed by position so every build agrees.
@@ -110,17 +117,24 @@ TEST_F(LevelTest, DeepRockGetsVariantsFixedByPosition)
     source += "end\n";
     ASSERT_EQ(run_maker(source).status, 0);
     load_level(1);
-    int plain = 0, variants = 0;
+    int plain = 0, variants = 0, grains = 0;
+    bool grain_seen[TILE_ROCK_DEEP_VARIANTS] = {};
     for (int row = 21; row < 31; row++)
         for (int col = 21; col < 31; col++) {
             int tile = active_level->walking->rows[row][col];
             plain += tile == TILE_ROCK + 15;
             variants += tile >= TILE_ROCK_INNER_VARIANT &&
                         tile < TILE_ROCK_INNER_VARIANT + TILE_ROCK_INNER_VARIANTS;
+            if (tile >= TILE_ROCK_DEEP_VARIANT && tile < TILE_ROCK_DEEP_VARIANT + TILE_ROCK_DEEP_VARIANTS) {
+                grains++;
+                grain_seen[tile - TILE_ROCK_DEEP_VARIANT] = true;
+            }
         }
-    EXPECT_EQ(plain + variants, 100);
+    EXPECT_EQ(plain + variants + grains, 100);
     EXPECT_GT(variants, 5);
-    EXPECT_GT(plain, variants);
+    // Thirteen looks of plain deep rock: no one of them fills more than a small share of a wide wall.
+    EXPECT_LT(plain, 20);
+    EXPECT_EQ(std::count(grain_seen, grain_seen + TILE_ROCK_DEEP_VARIANTS, true), TILE_ROCK_DEEP_VARIANTS);
     unsigned char copy[LEVEL_SIZE * LEVEL_SIZE];
     std::memcpy(copy, active_level->walking->cells, sizeof copy);
     ASSERT_EQ(run_maker(source).status, 0);
@@ -264,4 +278,50 @@ TEST_F(LevelTest, ShippedLevelsStartOnAPadAndHaveAGoal)
         EXPECT_TRUE(goal) << "level " << number;
     }
     EXPECT_GE(levels, 3);
+}
+
+// What hangs from a roof in the shipped caves (moss or its snow, cobwebs or soot; roots; dripping stone)
+// hangs right under rock, and fog lies on rock: never in mid-air, whatever rock a cave is given.
+TEST_F(LevelTest, ShippedCavesHangNothingInMidAir)
+{
+    std::string copy = std::string("cp ") + GAME_DIR + "/level*.vk .";
+    ASSERT_EQ(system(copy.c_str()), 0);
+    unload_datafile(GameData);
+    std::vector<TestEntry> tilesets;
+    for (int n = 0; n < TILESET_COUNT; n++)
+        tilesets.push_back({DAT_BITMAP, make_tileset(n)});
+    GameData = make_game_data(tilesets);
+    auto is_rock = [](int tile) {
+        return (tile >= TILE_ROCK && tile <= TILE_METAL) ||
+               (tile >= TILE_ROCK_DEEP_VARIANT && tile < TILE_ROCK_DEEP_VARIANT + TILE_ROCK_DEEP_VARIANTS);
+    };
+    int levels = 0, hanging = 0;
+    for (int number = 1; exists(("level" + std::string(number < 10 ? "0" : "") + std::to_string(number) + ".vk").c_str());
+         number++, levels++) {
+        free_level(active_level);
+        active_level = new_level();
+        load_level(number);
+        for (int row = 0; row < LEVEL_SIZE; row++)
+            for (int col = 0; col < LEVEL_SIZE; col++) {
+                int tile = active_level->foreground->rows[row][col];
+                if (tile >= TILE_FORE_MOSS_END && tile < TILE_FORE_MOSS_END + 3)
+                    tile = TILE_FORE_MOSS;   // an end of a fringe hangs like the rest of it
+                if (tile == TILE_FORE_FOG || (tile >= TILE_FORE_FOG_EDGE && tile < TILE_FORE_FOG_EDGE + 15))
+                    EXPECT_TRUE(is_rock(active_level->walking->rows[row][col]))
+                        << "level " << number << ": fog at cell " << col << "," << row << " lies on open cave";
+                if (tile != TILE_FORE_MOSS && tile != TILE_FORE_ROOTS && tile != TILE_FORE_DRIPS)
+                    continue;
+                hanging++;
+                const int above = row > 0 ? active_level->walking->rows[row - 1][col] : 0;
+                EXPECT_TRUE(is_rock(above)) << "level " << number << ": tile " << tile << " at cell " << col << ","
+                                            << row << " hangs below open cave";
+                // Rock ends a few pixels above its cell's bottom: the detail's top piece bridges that.
+                if (is_rock(above) && above != TILE_METAL)
+                    EXPECT_EQ(active_level->foreground->rows[row - 1][col], TILE_FORE_UNDER_ROOF + tile - TILE_FORE_MOSS)
+                        << "level " << number << ": tile " << tile << " at cell " << col << "," << row
+                        << " hangs a gap below the rock";
+            }
+    }
+    EXPECT_GE(levels, 3);
+    EXPECT_GT(hanging, 20) << "the caves hang moss, roots and drips from their roofs";
 }

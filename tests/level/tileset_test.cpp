@@ -102,6 +102,10 @@ TEST_F(ShippedTilesetTest, EveryTilesetHasTheSameSlotsOutlinesAndRockRule)
             for (int y = 0; y < 32; y++)
                 for (int x = 0; x < 32; x++)
                     ASSERT_TRUE(opaque_at(TILE_ROCK_INNER_VARIANT + variant, x, y)) << "tileset " << n;
+        for (int variant = 0; variant < TILE_ROCK_DEEP_VARIANTS; variant++)
+            for (int y = 0; y < 32; y++)
+                for (int x = 0; x < 32; x++)
+                    ASSERT_TRUE(opaque_at(TILE_ROCK_DEEP_VARIANT + variant, x, y)) << "tileset " << n;
         for (int y = 0; y < 32; y++)
             for (int x = 0; x < 32; x++)
                 enclosed_rock[n][y][x] = getpixel(tile_bitmaps[TILE_ROCK + 15], x, y);

@@ -92,6 +92,68 @@ TEST_F(CalloutTest, ThePadNameShowsInItsLampColourAboveAnyWarningAndGoesWithIt)
     EXPECT_EQ(lit_pixels(back_buffer, 0, 0, 639, 479), 0);
 }
 
+// Where the words over the ship would cover a sign of the background (drawn at "Wimp") or the lamp
+// legend's words, they stand beside the ship instead: right, else left, else under it; at the other
+// difficulties the signs are not drawn and the words stay over the ship.
+TEST_F(CalloutTest, ShipWordsMoveOffTheSignsAndTheLegendWords)
+{
+    named_pad = PAD_SLOW;
+    heat_warning_for = fuel_warning_for = WARNING_OFF;
+    ship_state = flying;
+    ship_x = ship_y = 100;   // the words over the ship cover cells (2..4, 2)
+    camera_x = camera_y = 0;
+    const int name_w = text_length(font, "Slow refuel");
+    auto words_at = [&](int x, int y) {
+        BITMAP *part = create_sub_bitmap(back_buffer, x, y, name_w + 2, 9);
+        const bool matched = text_matches(part, LAMP_RED, font, "Slow refuel", 0, 0, false);
+        destroy_bitmap(part);
+        return matched;
+    };
+    const int above_x = CENTRE_X - name_w / 2, right_x = 100 + 33 + 6, left_x = 100 - 6 - name_w;
+    const int beside_y = 100 + (27 - 8) / 2, below_y = 100 + 27 + 6;
+    struct Case { int difficulty; int sign_col, sign_row, sign_tile; int x, y; const char *where; };
+    const Case cases[] = {
+        {WIMP, 0, 0, 0, above_x, FIRST_LINE_Y, "no sign near: over the ship"},
+        {WIMP, 3, 2, SIGN_FIRST_SLOT + 5, right_x, beside_y, "a fuel sign over the ship: right of it"},
+        {AVERAGE, 3, 2, SIGN_FIRST_SLOT + 5, above_x, FIRST_LINE_Y, "signs not drawn: over the ship"},
+    };
+    for (const Case &c : cases) {
+        difficulty = c.difficulty;
+        clear_level(active_level);
+        if (c.sign_tile)
+            active_level->background->rows[c.sign_row][c.sign_col] = c.sign_tile;
+        clear_bitmap(back_buffer);
+        draw_ship_callouts(back_buffer);
+        EXPECT_TRUE(words_at(c.x, c.y)) << c.where;
+    }
+    // Signs over and right of the ship: left of it; signs on every side but under it: under it.
+    difficulty = WIMP;
+    clear_level(active_level);
+    active_level->background->rows[2][3] = SIGN_FIRST_SLOT;
+    active_level->background->rows[3][5] = SIGN_FIRST_SLOT + 1;
+    clear_bitmap(back_buffer);
+    draw_ship_callouts(back_buffer);
+    EXPECT_TRUE(words_at(left_x, beside_y)) << "left of the ship";
+    active_level->background->rows[3][1] = SIGN_FIRST_SLOT + 2;
+    clear_bitmap(back_buffer);
+    draw_ship_callouts(back_buffer);
+    EXPECT_TRUE(words_at(above_x, below_y)) << "under the ship";
+    // The legend's words count at every difficulty. With the legend's first tile at cell (0, 3) they
+    // stand from (168, 72) to (368, 132): over, right and left of a ship at (200, 100), not under it.
+    difficulty = MASOCHIST;
+    clear_level(active_level);
+    ship_x = 200;
+    clear_bitmap(back_buffer);
+    draw_ship_callouts(back_buffer);
+    EXPECT_TRUE(words_at(200 + 16 - name_w / 2, FIRST_LINE_Y)) << "no legend: over the ship";
+    active_level->background->rows[3][0] = LEGEND_FIRST_SLOT;
+    clear_bitmap(back_buffer);
+    draw_ship_callouts(back_buffer);
+    EXPECT_TRUE(words_at(200 + 16 - name_w / 2, below_y)) << "the legend's words around: under the ship";
+    named_pad = 0;
+    difficulty = AVERAGE;
+}
+
 // The words start 8 pixels right of the legend's fifth tile and 24 above its top; each lamp line has
 // its words in the lamp's colour and the pad's name in a column 88 pixels further on.
 TEST_F(CalloutTest, LampLegendWordsStandBesideTheLegendAtEveryDifficulty)
@@ -119,6 +181,22 @@ TEST_F(CalloutTest, LampLegendWordsStandBesideTheLegendAtEveryDifficulty)
         EXPECT_TRUE(shows(CALLOUT_WHITE, "Goal", x + 88, y + 50, 120)) << chosen;
     }
 
+    // Under a menu (the scene drawn as its backdrop) the words are left out: the menu's title and items
+    // would garble them; the game's own frame has them again.
+    for (bool under_menu : {true, false}) {
+        clear_bitmap(back_buffer);
+        if (under_menu)
+            draw_scene();
+        else
+            draw_scene_picture();
+        const int x = 64 + 5 * 32 + 8 - (int)camera_x, y = 128 - 24 - (int)camera_y;
+        int red = 0;   // the "1 red" and "Slow refuel" line; nothing else in the scene is drawn in it
+        for (int py = y; py < y + 60; py++)
+            for (int px = x; px < x + 200; px++)
+                red += getpixel(back_buffer, px, py) == LAMP_RED;
+        EXPECT_EQ(red > 20, !under_menu) << (under_menu ? "under a menu" : "in flight");
+    }
+
     // A cave without the legend gets no words.
     active_level->background->rows[4][2] = 0;
     clear_bitmap(back_buffer);
@@ -128,7 +206,8 @@ TEST_F(CalloutTest, LampLegendWordsStandBesideTheLegendAtEveryDifficulty)
 
 using FirstCaveTest = GameFolderTest;
 
-// The first cave's words lie on open cave, clear of the rock, so nothing of them hides in it.
+// The first cave's words lie on open cave, clear of the rock and of the moss hanging in front at
+// "Masochist", so nothing of them hides in either.
 TEST_F(FirstCaveTest, LampLegendWordsLieOnOpenCave)
 {
     active_level = new_level();
@@ -137,14 +216,16 @@ TEST_F(FirstCaveTest, LampLegendWordsLieOnOpenCave)
     clear_bitmap(bmp);
     camera_x = camera_y = 0;
     draw_lamp_legend_words(bmp);
-    int lit = 0, on_rock = 0;
+    int lit = 0, on_rock = 0, under_foreground = 0;
     for (int y = 0; y < bmp->h; y++)
         for (int x = 0; x < bmp->w; x++)
             if (getpixel(bmp, x, y)) {
                 lit++;
                 on_rock += active_level->walking->rows[y / TILE_SIZE][x / TILE_SIZE] != 0;
+                under_foreground += active_level->foreground->rows[y / TILE_SIZE][x / TILE_SIZE] != 0;
             }
     EXPECT_GT(lit, 500) << "the first cave has a lamp legend with its words";
     EXPECT_EQ(on_rock, 0);
+    EXPECT_EQ(under_foreground, 0);
     destroy_bitmap(bmp);
 }

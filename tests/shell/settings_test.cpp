@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "fx/music.h"
 #include "shell/clock.h"
 #include "shell/settings.h"
 
@@ -94,37 +95,45 @@ TEST(Settings, KeyCodesOutsideTheKeyArrayFallBackToTheDefault)
 
 TEST(Settings, VolumeChangesScaleWithFrameTimeAndStayInRange)
 {
-    // digital and midi: what the mixer was given, the volume truncated or 0 for a switched-off channel.
+    // effect and midi: what the effects' voices and the synthesizer are given by the volume law (an
+    // effect 66 and the MIDI volume 26 at the top, three quarters of that at 100), truncated, or 0 for a
+    // part switched off. Neither volume touches the other part.
     struct Case {
         int sound_on, music_on;
         float sound, music, delta, sound_rate, music_rate, sound_after, music_after;
-        int digital, midi;
+        int effect, midi;
     };
     const Case cases[] = {
-        {0, -1, 100, 100, 1.0f, -0.5f, 0.5f, 99.5f, 100.5f, 0, 100},   // switched off: only the mixer gets 0
-        {0, -1, 100, 100, 100.0f, -0.5f, 0.5f, 50, 150, 0, 150},       // one second of F3 and F8
-        {0, -1, 10, 250, 100.0f, -0.5f, 0.5f, 0, 255, 0, 255},         // clamped at both ends
-        {0, -1, 300, -20, 0.0f, 0, 0, 255, 0, 0, 0},                   // out-of-range values read from the file
-        {0, -1, 100, 100, 0.0f, 5, 5, 100, 100, 0, 100},               // a frame of no time changes nothing
-        {-1, 0, 99, 7, 1.0f, 0.7f, 0, 99.7f, 7, 99, 0},
-        {1, 1, 20, 30, 2.0f, 0.25f, -0.25f, 20.5f, 29.5f, 20, 29},     // any non-zero switch is on
+        {0, -1, 100, 100, 1.0f, -0.5f, 0.5f, 99.5f, 100.5f, 0, 19},    // switched off: only the effects get 0
+        {0, -1, 100, 100, 100.0f, -0.5f, 0.5f, 50, 150, 0, 21},        // one second of F3 and F8
+        {-1, -1, 10, 250, 100.0f, -0.5f, 0.5f, 0, 255, 0, 26},         // clamped at both ends
+        {-1, -1, 300, -20, 0.0f, 0, 0, 255, 0, 66, 0},                 // out-of-range values read from the file
+        {-1, -1, 100, 100, 0.0f, 5, 5, 100, 100, 49, 19},              // a frame of no time changes nothing
+        {-1, 0, 99, 7, 1.0f, 0.7f, 0, 99.7f, 7, 49, 0},
+        {1, 1, 20, 30, 2.0f, 0.25f, -0.25f, 20.5f, 29.5f, 10, 5},      // any non-zero switch is on
     };
+    lift_music_dip();   // a flight before may have left the engine's dip on
     for (const Case &c : cases) {
         sound_on = c.sound_on;
         music_on = c.music_on;
         sound_vol = c.sound;
         music_vol = c.music;
         frame_delta = c.delta;
-        set_volume(222, 222);
         change_volume(c.sound_rate, c.music_rate);
         EXPECT_FLOAT_EQ(sound_vol, c.sound_after);
         EXPECT_FLOAT_EQ(music_vol, c.music_after);
-        int digital = -1, midi = -1;
-        get_volume(&digital, &midi);
-        EXPECT_EQ(digital, c.digital) << "from sound " << c.sound;
-        EXPECT_EQ(midi, c.midi) << "from music " << c.music;
+        EXPECT_EQ(effect_volume, c.effect) << "from sound " << c.sound;
+        EXPECT_EQ(music_midi_volume(), c.midi) << "from music " << c.music;
+        int digital = -1;
+        get_volume(&digital, nullptr);
+        EXPECT_EQ(digital, 255) << "the mixer itself stays at full";
     }
     sound_on = music_on = -1;
+    // The law rises all the way: every step of the keys is heard, none falls back.
+    for (float volume = 0; volume < 255; volume += 0.5f)
+        EXPECT_LT(volume_share(volume), volume_share(volume + 0.5f)) << volume;
+    EXPECT_EQ(volume_share(0), 0);
+    EXPECT_EQ(volume_share(255), 1);
 }
 
 TEST(Settings, QuitStoresTheSevenKeysWithVolumesTruncated)

@@ -6,6 +6,7 @@
 
 #include "shell/clock.h"
 #include "shell/datafile.h"
+#include "fx/music.h"
 #include "shell/settings.h"
 #include "game/assists.h"
 #include "ui/assist.h"
@@ -197,20 +198,23 @@ TEST_F(Options, EscapeLeavesFromAnyRowAndEachOpeningStartsAtTheTop)
     EXPECT_EQ(frames_drawn, 2);
 }
 
-// A switch reaches the mixer at the moment it is toggled, not at the next volume change.
+// A switch reaches the effects and the synthesizer at the moment it is toggled, not at the next volume
+// change; each switch silences its own part only.
 TEST_F(Options, SwitchingSoundOrMusicReachesTheMixerAtOnce)
 {
     sound_vol = 120;
     music_vol = 80;
+    lift_music_dip();
     apply_volume(sound_vol, music_vol);
-    struct Step { int row; int digital, midi; };
-    const Step steps[] = {{0, 0, 80}, {2, 0, 0}, {0, 120, 0}, {2, 120, 80}};
+    const int sound_level = effect_volume, music_level = music_midi_volume();
+    EXPECT_GT(sound_level, 0);
+    EXPECT_GT(music_level, 0);
+    struct Step { int row; bool sound, music; };
+    const Step steps[] = {{0, false, true}, {2, false, false}, {0, true, false}, {2, true, true}};
     for (const Step &step : steps) {
         handle_option_key(step.row, KEY_ENTER, scripted_backdrop);
-        int digital = -1, midi = -1;
-        get_volume(&digital, &midi);
-        EXPECT_EQ(digital, step.digital) << "after toggling row " << step.row;
-        EXPECT_EQ(midi, step.midi) << "after toggling row " << step.row;
+        EXPECT_EQ(effect_volume, step.sound ? sound_level : 0) << "after toggling row " << step.row;
+        EXPECT_EQ(music_midi_volume(), step.music ? music_level : 0) << "after toggling row " << step.row;
     }
 }
 
