@@ -9,6 +9,7 @@
 #include "shell/program.h"
 #include "game/flight.h"
 #include "game/flow.h"
+#include "game/ship_flight.h"
 #include "level/level.h"
 #include "fx/particles.h"
 #include "fx/stars.h"
@@ -17,7 +18,7 @@
 #include "render/screenshot.h"
 
 float camera_x = 0, camera_y = 0;
-DebrisPiece debris[DEBRIS_COUNT];
+DebrisPiece (&debris)[DEBRIS_COUNT] = flown_ship.debris;
 ShipPosition ghost_ships[GHOST_SHIPS_MAX];
 int ghost_ship_count;
 
