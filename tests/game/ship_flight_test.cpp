@@ -139,6 +139,16 @@ static int first_difference(const ShipFlight &a, const ShipFlight &b)
     return -1;
 }
 
+// The route's keys with a tap of minimum thrust every 25th step the ship rests on a pad: too weak to
+// lift it, each tap sets it down on the same spot again, a landing that must stay silent.
+static std::vector<unsigned char> with_taps_at_rest(std::vector<unsigned char> keys, const FlightSeen &flown)
+{
+    for (size_t s = 1; s < flown.steps.size() && s < keys.size(); s++)
+        if (flown.steps[s - 1].ship.landed && keys[s] == 0 && s % 25 == 0)
+            keys[s] = HOLD_Z;
+    return keys;
+}
+
 // The ghost's run: the route a moment late, a blast from the pause menu a third of the way, and a key
 // every 200th step to end a wreck's wait. It lands, refuels, burns, warns, crashes and comes back.
 static std::vector<unsigned char> ghost_run_for(const std::vector<unsigned char> &route)
@@ -162,7 +172,8 @@ TEST_F(GhostLeavesNothingTest, EveryCaveFliesAndSoundsTheSameWithAGhostBeside)
         const std::vector<unsigned char> keys = fly_route(route.legs).keys;
 
         remove_test_runs();
-        const FlightSeen alone = fly_through_the_loop(route.level, keys);
+        const std::vector<unsigned char> tapped = with_taps_at_rest(keys, fly_through_the_loop(route.level, keys));
+        const FlightSeen alone = fly_through_the_loop(route.level, tapped);
         ASSERT_EQ(alone.steps.back().ship.ship_state, (int)level_complete) << "the route reaches the goal";
 
         const std::vector<unsigned char> ghost = ghost_run_for(keys);
@@ -170,7 +181,7 @@ TEST_F(GhostLeavesNothingTest, EveryCaveFliesAndSoundsTheSameWithAGhostBeside)
         run_file_path(path, sizeof path, route.level);
         ASSERT_TRUE(write_run_file(path, route.level, level_file_checksum(route.level), ghost.data(),
                                    (int)ghost.size()));
-        const FlightSeen beside = fly_through_the_loop(route.level, keys);
+        const FlightSeen beside = fly_through_the_loop(route.level, tapped);
 
         ASSERT_EQ(beside.steps.size(), alone.steps.size());
         int shown = 0, hidden = 0;
