@@ -168,17 +168,20 @@ static void BM_FlyingFrameWithGhost(benchmark::State &state)
     if (!write_run_file(path, 1, level_file_checksum(1), hover, RUN_MAX_STEPS))
         state.SkipWithError("the run was not written");
     fly_over_the_start(AVERAGE);
+    ghost_shown = state.range(0) ? -1 : 0;
     for (auto _ : state) {
         hold_the_hover();
         game_frame();
     }
-    if (ship_state != flying || ghost_ship_count != 1)
+    if (ship_state != flying || ghost_ship_count != (state.range(0) ? 1 : 0))
         state.SkipWithError("the ship or its ghost did not stay in flight");
+    ghost_shown = -1;
     remove(path);
     rmdir(folder);
     run_folder = folder_before;
 }
-BENCHMARK(BM_FlyingFrameWithGhost);
+// /1 the ghost drawn, /0 hidden with G: its step alone.
+BENCHMARK(BM_FlyingFrameWithGhost)->Arg(1)->Arg(0);
 
 static void BM_WimpFrame(benchmark::State &state)
 {

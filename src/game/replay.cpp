@@ -1,5 +1,5 @@
 // replay.cpp -- records every flight step by step, keeps a cave's best run, plays runs back as a ghost
-// (its own flight record, exchanged whole with the player's around its step) or on their own, and reads and writes run files.
+// (flown on its own record as the cave starts) or on their own, and reads and writes run files.
 #include "game/replay.h"
 
 #include <allegro.h>
@@ -60,11 +60,16 @@ static bool pad_pressed_in_playback;
 static bool watching;
 static bool g_was_down;          // G toggles once a press
 
-// The ghost: the cave's kept run, flown on its own flight values.
+// The ghost: the cave's kept run, flown on its own record as the cave starts; the frames then only
+// look up where it stood after as many steps as the player has flown.
 static unsigned char ghost_steps[RUN_MAX_STEPS];
 static int ghost_count, ghost_next;
 static bool ghost_ready;
 static ShipFlight ghost_flight;
+static ShipPosition ghost_path[RUN_MAX_STEPS];
+static bool ghost_path_flying[RUN_MAX_STEPS];
+static int ghost_path_length;   // the run's last step is the one that reached the goal: the ghost rests
+                                // on the pad before it
 
 // A run watched on its own.
 static unsigned char watched_steps[RUN_MAX_STEPS];
@@ -312,10 +317,10 @@ void note_blow_up()
 
 // One step of the ghost's run on its own record, exchanged whole with the player's around the step.
 // It reads no keys and its controls come from its run: the player's keys are never touched.
-static void step_ghost()
+static void step_ghost(int step)
 {
     std::swap(flown_ship, ghost_flight);
-    const int bits = ghost_steps[ghost_next++];
+    const int bits = ghost_steps[step];
     played_bits = bits;   // its wreck's wait ends where the run's did
     controls = bits & ((1 << CONTROL_COUNT) - 1);
     if (bits & REPLAY_BLOW_UP) {
@@ -341,12 +346,31 @@ void after_logic_step()
         }
     }
     played_bits = -1;
-    // The run's last step is the one that reached the goal: the ghost rests on the pad before it.
-    if (ghost_ready && !watching && ghost_next < ghost_count - 1) {
-        step_ghost();
-        ghost_ship_count = ghost_shown && ghost_flight.ship_state == flying ? 1 : 0;
-        ghost_ships[0] = {ghost_flight.ship_x, ghost_flight.ship_y};
+    if (ghost_ready && !watching && ghost_next < ghost_path_length) {
+        ghost_ships[0] = ghost_path[ghost_next];
+        ghost_ship_count = ghost_shown && ghost_path_flying[ghost_next] ? 1 : 0;
+        ghost_next++;
     }
+}
+
+// The whole run flown now, from the level start as the run began, at 10 ms steps: a frame then costs
+// the ghost one look-up. Nothing of the player's game is touched (see step_ghost).
+static void fly_ghost_path()
+{
+    ghost_path_length = ghost_ready ? ghost_count - 1 : 0;
+    ghost_flight = flown_ship;
+    ghost_flight.ghost = -1;
+    ghost_flight.flight_is_replayed = -1;
+    ghost_flight.played_bits = -1;
+    ghost_ships[0] = {ghost_flight.ship_x, ghost_flight.ship_y};
+    const float picture_delta = frame_delta;
+    frame_delta = 1.0f;
+    for (int step = 0; step < ghost_path_length; step++) {
+        step_ghost(step);
+        ghost_path[step] = {ghost_flight.ship_x, ghost_flight.ship_y};
+        ghost_path_flying[step] = ghost_flight.ship_state == flying;
+    }
+    frame_delta = picture_delta;
 }
 
 void start_run_recording()
@@ -368,11 +392,7 @@ void start_run_recording()
     ghost_ready = run_refusal == nullptr && recorded_checksum != 0;
     if (run_refusal && strcmp(run_refusal, "there is none") != 0)
         fprintf(stderr, "The best run of cave %d is not shown: %s.\n", current_level, run_refusal);
-    // The level start, as the run began.
-    ghost_flight = flown_ship;
-    ghost_flight.ghost = -1;
-    ghost_flight.flight_is_replayed = -1;
-    ghost_flight.played_bits = -1;
+    fly_ghost_path();
 }
 
 static bool key_is_bound(int scancode)
@@ -389,7 +409,8 @@ void update_runs()
     if (g_down && !g_was_down && !watching) {
         ghost_shown = ghost_shown ? 0 : -1;
         store_setting("etc", "ghost", ghost_shown ? 1 : 0);
-        ghost_ship_count = ghost_ready && ghost_shown && ghost_flight.ship_state == flying ? 1 : 0;
+        const bool flying_now = ghost_next == 0 || ghost_path_flying[ghost_next - 1];
+        ghost_ship_count = ghost_ready && ghost_shown && flying_now ? 1 : 0;
     }
     g_was_down = g_down;
     if (run_to_keep) {

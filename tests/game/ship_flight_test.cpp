@@ -105,11 +105,11 @@ protected:
     FlightSeen fly_through_the_loop(int level, const std::vector<unsigned char> &keys)
     {
         flown_ship = ShipFlight{};   // counters such as the touchdown sounds start from nought each time
-        start_cave(level);
-        restart_game_loop();
         music_duck = 1;
         srand(level);
         sound_calls.clear();
+        start_cave(level);   // the ghost's whole path is flown here
+        restart_game_loop();
         FlightSeen seen;
         for (size_t s = 0; s < keys.size() && ship_state != level_complete; s++) {
             hold_keys(keys[s]);
