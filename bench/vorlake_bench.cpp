@@ -180,8 +180,37 @@ static void BM_FlyingFrameWithGhost(benchmark::State &state)
     rmdir(folder);
     run_folder = folder_before;
 }
-// /1 the ghost drawn, /0 hidden with G: its step alone.
+// /1 the ghost drawn, /0 hidden with G: its look-up alone.
 BENCHMARK(BM_FlyingFrameWithGhost)->Arg(1)->Arg(0);
+
+// A cave's start with a kept run of that many steps (0: none): the level read and the ghost's whole
+// path flown, as when a cave starts or the next one follows.
+static void BM_CaveStartWithGhost(benchmark::State &state)
+{
+    char folder[] = "/tmp/vorlake-bench-runs-XXXXXX";
+    if (!mkdtemp(folder)) {
+        state.SkipWithError("no folder for the run");
+        return;
+    }
+    const char *folder_before = run_folder;
+    run_folder = folder;
+    static unsigned char hover[RUN_MAX_STEPS];
+    for (int i = 0; i < RUN_MAX_STEPS; i++)
+        hover[i] = i % 5 < 2 ? REPLAY_MEDIUM : REPLAY_MIN;
+    char path[256];
+    run_file_path(path, sizeof path, 1);
+    const int steps = (int)state.range(0);
+    if (steps && !write_run_file(path, 1, level_file_checksum(1), hover, steps))
+        state.SkipWithError("the run was not written");
+    difficulty = AVERAGE;
+    current_level = 1;
+    for (auto _ : state)
+        start_level();
+    remove(path);
+    rmdir(folder);
+    run_folder = folder_before;
+}
+BENCHMARK(BM_CaveStartWithGhost)->Arg(0)->Arg(6000)->Arg(RUN_MAX_STEPS)->Unit(benchmark::kMillisecond);
 
 static void BM_WimpFrame(benchmark::State &state)
 {
