@@ -77,8 +77,7 @@ bool control_held(int KeyBindings::*control)
     return key[key_bindings->*control] || pad_held.*control;
 }
 
-// The controls in the order of their REPLAY_ bits.
-static int KeyBindings::*const bit_controls[] = {
+int KeyBindings::*const flight_controls[FLIGHT_CONTROL_COUNT] = {
     &KeyBindings::max_accel, &KeyBindings::med_accel, &KeyBindings::min_accel,
     &KeyBindings::left_accel, &KeyBindings::right_accel, &KeyBindings::max_lr_accel,
 };
@@ -86,8 +85,8 @@ static int KeyBindings::*const bit_controls[] = {
 int held_controls()
 {
     int bits = 0;
-    for (int i = 0; i < (int)(sizeof bit_controls / sizeof bit_controls[0]); i++)
-        if (control_held(bit_controls[i]))
+    for (int i = 0; i < FLIGHT_CONTROL_COUNT; i++)
+        if (control_held(flight_controls[i]))
             bits |= 1 << i;
     return bits;
 }
@@ -95,8 +94,8 @@ int held_controls()
 // The step's own reading of a control: what `controls` took at its start.
 static bool control_in_step(int KeyBindings::*control)
 {
-    for (int i = 0; i < (int)(sizeof bit_controls / sizeof bit_controls[0]); i++)
-        if (bit_controls[i] == control)
+    for (int i = 0; i < FLIGHT_CONTROL_COUNT; i++)
+        if (flight_controls[i] == control)
             return (controls >> i) & 1;
     return false;
 }

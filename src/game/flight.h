@@ -13,6 +13,9 @@ extern int &thrust_freq;          // thrust sample frequency, 1000 = natural
 extern int &controls;             // the flight keys of this step as REPLAY_ bits, read once at its start
 
 struct KeyBindings;
+// The six controls in the order of their REPLAY_ bits: max, medium, min, left, right, all.
+enum { FLIGHT_CONTROL_COUNT = 6 };
+extern int KeyBindings::*const flight_controls[FLIGHT_CONTROL_COUNT];
 bool control_held(int KeyBindings::*control);   // on its key or on the pad
 int held_controls();              // the six controls held now, as REPLAY_ bits
 void update_flight();             // first step of every game frame

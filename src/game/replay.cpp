@@ -27,11 +27,8 @@ const char *run_folder = "replays";
 int ghost_shown = -1;
 const char *run_refusal = nullptr;
 
-static int KeyBindings::*const step_controls[] = {
-    &KeyBindings::max_accel, &KeyBindings::med_accel, &KeyBindings::min_accel,
-    &KeyBindings::left_accel, &KeyBindings::right_accel, &KeyBindings::max_lr_accel,
-};
-enum { CONTROL_COUNT = sizeof step_controls / sizeof step_controls[0] };
+static int KeyBindings::*const *const step_controls = flight_controls;
+enum { CONTROL_COUNT = FLIGHT_CONTROL_COUNT };
 
 // The file: "VKRUN", the format, the cave's number, its level file's checksum, the step count, the run
 // count, then the runs as a stream of bits, low bit of each byte first. A run names its step byte by its
