@@ -1,6 +1,7 @@
 // ship_flight.h -- one ship's flight: every value a flight step reads or writes, kept in one record.
 #pragma once
 
+#include "game/motion.h"
 #include "render/scene.h"
 
 // The flight values, the ship's state and its counts, its sounds' state, warnings, pad and callout
@@ -16,7 +17,7 @@ struct ShipFlight {
     int controls;   // the flight keys held in this step, one REPLAY_ bit each: read once, at its start
     // motion.h
     int thrust_playing, destruction_cause, touchdown_sounds;
-    float heat_warning_for = -1, fuel_warning_for = -1, refuelling_for = -1;   // WARNING_OFF
+    float heat_warning_for = WARNING_OFF, fuel_warning_for = WARNING_OFF, refuelling_for = WARNING_OFF;
     int flight_is_replayed;
     int named_pad;
     float pad_named_for;

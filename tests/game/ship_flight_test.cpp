@@ -129,7 +129,8 @@ protected:
     }
 };
 
-// The offset of the first byte where two records differ, or -1.
+// The offset of the first byte where two records differ, or -1. Bytes, since the record has no padding
+// (fields of four bytes, its one double on an eight-byte boundary) and floats are compared to the bit.
 static int first_difference(const ShipFlight &a, const ShipFlight &b)
 {
     const unsigned char *x = (const unsigned char *)&a, *y = (const unsigned char *)&b;
