@@ -149,36 +149,65 @@ static void BM_FlyingFrame(benchmark::State &state)
 }
 BENCHMARK(BM_FlyingFrame);
 
-// The same frame with a kept run of level 1 flown beside it: the ghost's step and its picture. Its run
-// hovers near the start pad, two steps of medium thrust and three of minimum, so it stays in view.
+// A kept run of level 1 in a folder of its own for one benchmark: it hovers near the start pad, two
+// steps of medium thrust and three of minimum, so its ghost stays in view. No run for 0 steps.
+struct BenchRun {
+    char folder[64] = "/tmp/vorlake-bench-runs-XXXXXX";
+    char path[256] = "";
+    const char *folder_before = run_folder;
+
+    bool keep(int steps)
+    {
+        if (!mkdtemp(folder))
+            return false;
+        run_folder = folder;
+        static unsigned char hover[RUN_MAX_STEPS];
+        for (int i = 0; i < RUN_MAX_STEPS; i++)
+            hover[i] = i % 5 < 2 ? REPLAY_MEDIUM : REPLAY_MIN;
+        run_file_path(path, sizeof path, 1);
+        return steps == 0 ||
+               write_run_file(path, RunHeader{1, level_file_checksum(1), AVERAGE, {FULL_SPEED, 0, 0}}, hover, steps);
+    }
+
+    ~BenchRun()
+    {
+        remove(path);
+        rmdir(folder);
+        run_folder = folder_before;
+    }
+};
+
+// The same frame with the ghost of a kept run beside it: /1 drawn, /0 hidden with G.
 static void BM_FlyingFrameWithGhost(benchmark::State &state)
 {
-    char folder[] = "/tmp/vorlake-bench-runs-XXXXXX";
-    if (!mkdtemp(folder)) {
-        state.SkipWithError("no folder for the run");
-        return;
-    }
-    const char *folder_before = run_folder;
-    run_folder = folder;
-    static unsigned char hover[RUN_MAX_STEPS];
-    for (int i = 0; i < RUN_MAX_STEPS; i++)
-        hover[i] = i % 5 < 2 ? REPLAY_MEDIUM : REPLAY_MIN;
-    char path[256];
-    run_file_path(path, sizeof path, 1);
-    if (!write_run_file(path, RunHeader{1, level_file_checksum(1), AVERAGE, {FULL_SPEED, 0, 0}}, hover, RUN_MAX_STEPS))
-        state.SkipWithError("the run was not written");
+    BenchRun run;
+    if (!run.keep(RUN_MAX_STEPS))
+        state.SkipWithError("the run was not kept");
     fly_over_the_start(AVERAGE);
+    ghost_shown = state.range(0) ? -1 : 0;
     for (auto _ : state) {
         hold_the_hover();
         game_frame();
     }
-    if (ship_state != flying || ghost_ship_count != 1)
+    if (ship_state != flying || ghost_ship_count != (state.range(0) ? 1 : 0))
         state.SkipWithError("the ship or its ghost did not stay in flight");
-    remove(path);
-    rmdir(folder);
-    run_folder = folder_before;
+    ghost_shown = -1;
 }
-BENCHMARK(BM_FlyingFrameWithGhost);
+BENCHMARK(BM_FlyingFrameWithGhost)->Arg(1)->Arg(0);
+
+// A cave's start with a kept run of that many steps (0: none): the level read and the ghost's whole
+// path flown, as when a cave starts or the next one follows.
+static void BM_CaveStartWithGhost(benchmark::State &state)
+{
+    BenchRun run;
+    if (!run.keep((int)state.range(0)))
+        state.SkipWithError("the run was not kept");
+    difficulty = AVERAGE;
+    current_level = 1;
+    for (auto _ : state)
+        start_level();
+}
+BENCHMARK(BM_CaveStartWithGhost)->Arg(0)->Arg(6000)->Arg(RUN_MAX_STEPS)->Unit(benchmark::kMillisecond);
 
 static void BM_WimpFrame(benchmark::State &state)
 {

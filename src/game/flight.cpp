@@ -7,6 +7,7 @@
 #include "game/assists.h"
 #include "game/flow.h"
 #include "game/records.h"
+#include "game/ship_flight.h"
 #include "shell/clock.h"
 #include "shell/datafile.h"
 #include "shell/display.h"
@@ -14,14 +15,15 @@
 #include "shell/program.h"
 #include "shell/settings.h"
 
-float ship_x, ship_y;
-float ship_vx, ship_vy;
-float accel_x, accel_y;
-float fuel, fuel_capacity;
-float heat, heat_limit;
-int landed;
-int thrust_sound_on;
-int thrust_freq;
+float &ship_x = flown_ship.ship_x, &ship_y = flown_ship.ship_y;
+float &ship_vx = flown_ship.ship_vx, &ship_vy = flown_ship.ship_vy;
+float &accel_x = flown_ship.accel_x, &accel_y = flown_ship.accel_y;
+float &fuel = flown_ship.fuel, &fuel_capacity = flown_ship.fuel_capacity;
+float &heat = flown_ship.heat, &heat_limit = flown_ship.heat_limit;
+int &landed = flown_ship.landed;
+int &thrust_sound_on = flown_ship.thrust_sound_on;
+int &thrust_freq = flown_ship.thrust_freq;
+int &controls = flown_ship.controls;
 
 enum { IDLE_THRUST_FREQ = 500, MAX_NOZZLES = 3 };
 
@@ -76,8 +78,33 @@ bool control_held(int KeyBindings::*control)
     return key[key_bindings->*control] || pad_held.*control;
 }
 
+int KeyBindings::*const flight_controls[FLIGHT_CONTROL_COUNT] = {
+    &KeyBindings::max_accel, &KeyBindings::med_accel, &KeyBindings::min_accel,
+    &KeyBindings::left_accel, &KeyBindings::right_accel, &KeyBindings::max_lr_accel,
+};
+
+int held_controls()
+{
+    int bits = 0;
+    for (int i = 0; i < FLIGHT_CONTROL_COUNT; i++)
+        if (control_held(flight_controls[i]))
+            bits |= 1 << i;
+    return bits;
+}
+
+// The step's own reading of a control: what `controls` took at its start.
+static bool control_in_step(int KeyBindings::*control)
+{
+    for (int i = 0; i < FLIGHT_CONTROL_COUNT; i++)
+        if (flight_controls[i] == control)
+            return (controls >> i) & 1;
+    return false;
+}
+
 static void fire_nozzle(const Nozzle &nozzle)
 {
+    if (flown_ship.ghost)
+        return;   // unseen, and its draws of rand() would change the player's particles
     emit_particles(ship_particles, nozzle.amount, (int)(ship_x + nozzle.dx), (int)(ship_y + nozzle.dy),
                    nozzle.direction);
 }
@@ -101,7 +128,7 @@ static void update_thrusters()
 
     const ThrustRow *row = nullptr;
     for (const ThrustRow &candidate : thrust_rows) {
-        if (control_held(candidate.key)) {
+        if (control_in_step(candidate.key)) {
             row = &candidate;
             break;
         }
@@ -119,7 +146,7 @@ static void update_thrusters()
     }
 
     for (const SideThruster &side : side_thrusters) {
-        if (!control_held(side.key))
+        if (!control_in_step(side.key))
             continue;
         burn(SIDE_HEAT, SIDE_FUEL);
         thrust_freq += SIDE_FREQ;
@@ -157,15 +184,22 @@ void toggle_display_mode()
 
 void update_flight()
 {
+    // The keys are read once a step, here, for the thrusters and the recording; a ghost's controls
+    // come from its run and it reads nothing more.
+    if (!flown_ship.ghost)
+        controls = ship_state == flying ? held_controls() : 0;
     if (ship_state == destroyed)
         update_respawn();
-    else if (ship_state == level_complete)
-        update_level_advance();
-    else
+    else if (ship_state == level_complete) {
+        if (!flown_ship.ghost)
+            update_level_advance();
+    } else
         update_thrusters();
     // The level's clock runs while the ship flies and while its wreck waits; pauses never reach here.
     if (ship_state != level_complete)
         count_level_time();
+    if (flown_ship.ghost)
+        return;
 
     for (const VolumeKey &volume : volume_keys)
         if (key[volume.key])

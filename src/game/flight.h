@@ -1,16 +1,22 @@
 // flight.h -- the ship's flight values and the controls that turn held keys into thrust.
 #pragma once
 
-extern float ship_x, ship_y;      // top-left of the 33 x 27 box, level pixels
-extern float ship_vx, ship_vy;    // pixels per 10 ms; vy positive upward
-extern float accel_x, accel_y;    // thrust accelerations; accel_y positive upward
-extern float fuel, fuel_capacity;
-extern float heat, heat_limit;
-extern int landed;                // -1 while resting after a touchdown
-extern int thrust_sound_on;       // some thruster burned this frame
-extern int thrust_freq;           // thrust sample frequency, 1000 = natural
+// Fields of the flown ship's record (ship_flight.h), named here as the rules name them.
+extern float &ship_x, &ship_y;    // top-left of the 33 x 27 box, level pixels
+extern float &ship_vx, &ship_vy;  // pixels per 10 ms; vy positive upward
+extern float &accel_x, &accel_y;  // thrust accelerations; accel_y positive upward
+extern float &fuel, &fuel_capacity;
+extern float &heat, &heat_limit;
+extern int &landed;               // -1 while resting after a touchdown
+extern int &thrust_sound_on;      // some thruster burned this frame
+extern int &thrust_freq;          // thrust sample frequency, 1000 = natural
+extern int &controls;             // the flight keys of this step as REPLAY_ bits, read once at its start
 
 struct KeyBindings;
+// The six controls in the order of their REPLAY_ bits: max, medium, min, left, right, all.
+enum { FLIGHT_CONTROL_COUNT = 6 };
+extern int KeyBindings::*const flight_controls[FLIGHT_CONTROL_COUNT];
 bool control_held(int KeyBindings::*control);   // on its key or on the pad
+int held_controls();              // the six controls held now, as REPLAY_ bits
 void update_flight();             // first step of every game frame
 void toggle_display_mode();       // Alt+Enter: full screen <-> window

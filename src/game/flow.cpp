@@ -10,6 +10,7 @@
 #include "game/motion.h"
 #include "game/records.h"
 #include "game/replay.h"
+#include "game/ship_flight.h"
 #include "level/level.h"
 #include "render/scene.h"
 #include "shell/clock.h"
@@ -24,13 +25,13 @@
 #include "ui/title.h"
 #include "shell/display.h"
 
-int ship_state;
+int &ship_state = flown_ship.ship_state;
 int current_level;
-int crash_count;
+int &crash_count = flown_ship.crash_count;
 int difficulty;
-int start_x, start_y;
-int destroyed_at;
-int level_done_at;
+int &start_x = flown_ship.start_x, &start_y = flown_ship.start_y;
+int &destroyed_at = flown_ship.destroyed_at;
+int &level_done_at = flown_ship.level_done_at;
 int practice_flight = NO_PRACTICE;
 
 // Measured time not yet run as logic steps, in game milliseconds x 100 (a real millisecond is worth the
@@ -160,7 +161,8 @@ void run_game_frame()
 
 void update_respawn()
 {
-    if (!replayed_respawn(tick_count - destroyed_at > KEY_WAIT_MS && (keypressed() || pad_button_pressed)))
+    if (!replayed_respawn(!flown_ship.ghost && tick_count - destroyed_at > KEY_WAIT_MS &&
+                          (keypressed() || pad_button_pressed)))
         return;
     ship_x = (float)start_x;
     ship_y = (float)start_y;

@@ -5,13 +5,15 @@ enum ShipState { flying = 0, destroyed = 1, level_complete = 4 };
 enum GameMode { RESUME_GAME = 0, NEW_GAME = 1 };
 enum Difficulty { WIMP = 0, AVERAGE = 1, MASOCHIST = 2 };
 
-extern int ship_state;
+// ship_state, crash_count, the respawn point and the two waits are fields of the flown ship's record
+// (ship_flight.h).
+extern int &ship_state;
 extern int current_level;
-extern int crash_count;
+extern int &crash_count;
 extern int difficulty;
-extern int start_x, start_y;      // respawn point, top-left of the ship's box
-extern int destroyed_at;          // tick_count at the crash
-extern int level_done_at;         // tick_count when the ship settled on the goal pad
+extern int &start_x, &start_y;    // respawn point, top-left of the ship's box
+extern int &destroyed_at;         // tick_count at the crash
+extern int &level_done_at;        // tick_count when the ship settled on the goal pad
 // A cave flown alone from the records: its records, medal and best run count, but the saved game that
 // "Resume Last Game" continues and the campaign's clock are left as they were. PRACTICE_OVER: the key
 // after its goal was pressed, and the game loop ends.

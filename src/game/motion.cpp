@@ -11,6 +11,7 @@
 #include "game/flow.h"
 #include "game/masks.h"
 #include "game/records.h"
+#include "game/ship_flight.h"
 #include "fx/sounds.h"
 #include "level/level.h"
 #include "level/tile_anim.h"
@@ -21,11 +22,11 @@
 #include "shell/program.h"
 #include "shell/settings.h"
 
-int thrust_playing;
-int destruction_cause;
-float heat_warning_for = WARNING_OFF, fuel_warning_for = WARNING_OFF;
-int named_pad = 0;
-float pad_named_for = 0;
+int &thrust_playing = flown_ship.thrust_playing;
+int &destruction_cause = flown_ship.destruction_cause;
+float &heat_warning_for = flown_ship.heat_warning_for, &fuel_warning_for = flown_ship.fuel_warning_for;
+int &named_pad = flown_ship.named_pad;
+float &pad_named_for = flown_ship.pad_named_for;
 
 const int SHIP_WIDTH = 33, SHIP_HEIGHT = 27;   // the ship's box
 const int CELL = TILE_SIZE, GRID = LEVEL_SIZE;
@@ -51,14 +52,14 @@ const float FUEL_WARNING_SHARE = 0.2f;
 const float WARNING_BEEP_EVERY = 50;     // 10 ms units
 const float REFUEL_TICK_EVERY = 20;      // 10 ms units of refuelling between two ticks
 
-float refuelling_for = WARNING_OFF;
-int flight_is_replayed;
+float &refuelling_for = flown_ship.refuelling_for;
+int &flight_is_replayed = flown_ship.flight_is_replayed;
 
-int touchdown_sounds;
+int &touchdown_sounds = flown_ship.touchdown_sounds;
 // The spot of the last touchdown that sounded. Thrust too weak to lift the ship clears `landed` and
 // gravity sets it down again in the next steps: those touchdowns are the same landing and stay silent.
-static bool touchdown_heard;
-static float heard_x, heard_y;
+static int &touchdown_heard = flown_ship.touchdown_heard;
+static float &heard_x = flown_ship.heard_x, &heard_y = flown_ship.heard_y;
 const float LIFT_CLEAR = 2;   // pixels the ship rises off its spot before a touchdown there sounds again
 
 // Advances a repeating sound's clock; true when it is due: as it starts, then every `every`.
@@ -77,9 +78,16 @@ static bool advance_repeat(float &on_for, bool active, float every)
     return (int)(before / every) != (int)(on_for / every);
 }
 
+// A ghost is heard by nobody: no sample of its own, none of the player's stopped.
 static SAMPLE *game_sample(int entry)
 {
-    return GameData ? (SAMPLE *)GameData[entry].dat : nullptr;
+    return GameData && !flown_ship.ghost ? (SAMPLE *)GameData[entry].dat : nullptr;
+}
+
+static void ship_effect(int entry)
+{
+    if (!flown_ship.ghost)
+        play_effect(entry, ship_pan());
 }
 
 int ship_pan()
@@ -154,12 +162,12 @@ static void apply_pad(int pad)
         if (flight_is_replayed)
             return;
         finish_level();
-        play_effect(DATA_GOAL, ship_pan());
+        ship_effect(DATA_GOAL);
         return;
     }
     // A tick as refuelling begins and every 200 ms of it; the instant pad fills with one tick.
     if (advance_repeat(refuelling_for, fuel < fuel_capacity, REFUEL_TICK_EVERY))
-        play_effect(DATA_REFUEL_TICK, ship_pan());
+        ship_effect(DATA_REFUEL_TICK);
     if (pad == PAD_INSTANT) {
         fuel = fuel_capacity;
     } else {
@@ -221,7 +229,7 @@ static void touch_down()
     ship_y = (float)(int)ship_y;
     if (touchdown_heard && ship_x == heard_x && ship_y == heard_y)
         return;
-    play_effect(DATA_TOUCHDOWN, ship_pan());
+    ship_effect(DATA_TOUCHDOWN);
     touchdown_sounds++;
     touchdown_heard = true;
     heard_x = ship_x;
@@ -297,17 +305,21 @@ static void update_warnings()
 {
     bool heat_beep = advance_repeat(heat_warning_for, heat > heat_limit * HEAT_WARNING_SHARE, WARNING_BEEP_EVERY);
     bool fuel_beep = advance_repeat(fuel_warning_for, fuel < fuel_capacity * FUEL_WARNING_SHARE, WARNING_BEEP_EVERY);
-    if (heat_beep || fuel_beep)
+    if ((heat_beep || fuel_beep) && !flown_ship.ghost)
         play_effect(DATA_WARNING_BEEP);
 }
 
 void update_ship()
 {
-    animate_tiles();
-    follow_engine(thrust_playing);
+    // The tiles and the music's dip under the engine belong to the player's step alone.
+    if (!flown_ship.ghost) {
+        animate_tiles();
+        follow_engine(thrust_playing);
+    }
     forget_landing_spot();
     if (ship_state == level_complete) {
-        clear_keybuf();
+        if (!flown_ship.ghost)
+            clear_keybuf();
         return;
     }
     if (ship_state != flying)
@@ -350,6 +362,11 @@ void destroy_ship(int cause)
     crash_count++;
     ship_state = destroyed;
     thrust_sound_on = 0;
+    if (flown_ship.ghost) {
+        // Its wreck is neither shown nor heard, and takes no draw of rand() from the player's.
+        destroyed_at = tick_count;
+        return;
+    }
     if (practice_flight == NO_PRACTICE)
         saved_crash_count = crash_count;
 

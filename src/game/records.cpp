@@ -10,6 +10,7 @@
 #include "game/assists.h"
 #include "game/flow.h"
 #include "game/medals.h"
+#include "game/ship_flight.h"
 #include "level/level.h"
 #include "shell/clock.h"
 #include "shell/settings.h"
@@ -17,7 +18,7 @@
 LevelRecord level_records[RECORD_LEVELS + 1];
 LevelRecord assisted_records[RECORD_LEVELS + 1];
 int campaign_best_ms = NO_RECORD;
-double level_time;
+double &level_time = flown_ship.level_time;
 int campaign_run_ms = NO_RECORD;
 int campaign_first_level = 1;
 LevelResult last_result;

@@ -28,7 +28,7 @@ extern LevelRecord level_records[RECORD_LEVELS + 1];   // indexed by level numbe
 // Flights with any assist keep their own records, never compared with the others.
 extern LevelRecord assisted_records[RECORD_LEVELS + 1];
 extern int campaign_best_ms;       // NO_RECORD until a whole campaign is flown from level 1
-extern double level_time;          // game time on the current level so far, in 10 ms units
+extern double &level_time;         // (the flown ship's record) game time on the current level so far, in 10 ms units
 extern int campaign_run_ms;        // finished levels of this game, from level 1; NO_RECORD for a game begun later
 extern LevelResult last_result;
 // The level this campaign began at: 1 for a new game and for a resumed one whose run goes on, the resumed

@@ -1,19 +1,20 @@
 // replay.cpp -- records every flight step by step, keeps a cave's best run, plays runs back as a ghost
-// (its own flight values, swapped in around its step) or on their own, and reads and writes run files.
+// (flown on its own record as the cave starts) or on their own, and reads and writes run files.
 #include "game/replay.h"
 
 #include <allegro.h>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "fx/particles.h"
 #include "game/flight.h"
 #include "game/flow.h"
 #include "game/motion.h"
 #include "game/records.h"
+#include "game/ship_flight.h"
 #include "level/level.h"
 #include "level/tile_anim.h"
 #include "render/scene.h"
@@ -30,11 +31,8 @@ const char *run_folder = "replays";
 int ghost_shown = -1;
 const char *run_refusal = nullptr;
 
-static int KeyBindings::*const step_controls[] = {
-    &KeyBindings::max_accel, &KeyBindings::med_accel, &KeyBindings::min_accel,
-    &KeyBindings::left_accel, &KeyBindings::right_accel, &KeyBindings::max_lr_accel,
-};
-enum { CONTROL_COUNT = sizeof step_controls / sizeof step_controls[0] };
+static int KeyBindings::*const *const step_controls = flight_controls;
+enum { CONTROL_COUNT = FLIGHT_CONTROL_COUNT };
 
 // The file: "VKRUN", the format, the cave's number, its level file's checksum, the step count, the run
 // count, the difficulty, the speed and the other assists (bit 0 endless fuel, bit 1 cool engine), a
@@ -61,76 +59,24 @@ static RunHeader recorded_header;
 static int step_bits;            // the byte of the step being run
 static bool blown_up_before_step;
 
-// While a played step runs, its byte; -1 in live play.
-static int played_bits = -1;
+// While a played step runs, its byte; -1 in live play. The flown ship's: the ghost has its own.
+static int &played_bits = flown_ship.played_bits;
 static bool pad_pressed_in_playback;
 static bool watching;
 int watching_run;
 static bool g_was_down;          // G toggles once a press
 
-// Everything a step of the rules may change, so that a second ship can be flown between the player's steps.
-struct FlightCopy {
-    float x, y, vx, vy, accel_x, accel_y, fuel, fuel_capacity, heat, heat_limit;
-    int landed, thrust_sound_on, thrust_freq, thrust_playing;
-    int state, crash_count, saved_crash_count, start_x, start_y, destroyed_at, level_done_at, destruction_cause;
-    float heat_warning_for, fuel_warning_for, refuelling_for;
-    int named_pad, touchdown_sounds;
-    float pad_named_for;
-    double level_time;
-    DebrisPiece debris[DEBRIS_COUNT];
-};
-
-static void copy_flight(FlightCopy &c)
-{
-    c = {ship_x, ship_y, ship_vx, ship_vy, accel_x, accel_y, fuel, fuel_capacity, heat, heat_limit,
-         landed, thrust_sound_on, thrust_freq, thrust_playing,
-         ship_state, crash_count, saved_crash_count, start_x, start_y, destroyed_at, level_done_at, destruction_cause,
-         heat_warning_for, fuel_warning_for, refuelling_for, named_pad, touchdown_sounds, pad_named_for,
-         level_time, {}};
-    memcpy(c.debris, debris, sizeof c.debris);
-}
-
-static void put_flight(const FlightCopy &c)
-{
-    ship_x = c.x;
-    ship_y = c.y;
-    ship_vx = c.vx;
-    ship_vy = c.vy;
-    accel_x = c.accel_x;
-    accel_y = c.accel_y;
-    fuel = c.fuel;
-    fuel_capacity = c.fuel_capacity;
-    heat = c.heat;
-    heat_limit = c.heat_limit;
-    landed = c.landed;
-    thrust_sound_on = c.thrust_sound_on;
-    thrust_freq = c.thrust_freq;
-    thrust_playing = c.thrust_playing;
-    ship_state = c.state;
-    crash_count = c.crash_count;
-    saved_crash_count = c.saved_crash_count;
-    start_x = c.start_x;
-    start_y = c.start_y;
-    destroyed_at = c.destroyed_at;
-    level_done_at = c.level_done_at;
-    destruction_cause = c.destruction_cause;
-    heat_warning_for = c.heat_warning_for;
-    fuel_warning_for = c.fuel_warning_for;
-    refuelling_for = c.refuelling_for;
-    named_pad = c.named_pad;
-    touchdown_sounds = c.touchdown_sounds;
-    pad_named_for = c.pad_named_for;
-    level_time = c.level_time;
-    memcpy(debris, c.debris, sizeof debris);
-}
-
-// The ghost: the cave's kept run, flown on its own flight values.
+// The ghost: the cave's kept run, flown on its own record as the cave starts; the frames then only
+// look up where it stood after as many steps as the player has flown.
 static unsigned char ghost_steps[RUN_MAX_STEPS];
 static int ghost_count, ghost_next;
 static bool ghost_ready;
-static FlightCopy ghost_flight;
-static Assists ghost_assists;
-static ParticleSource *ghost_exhaust;   // takes the ghost's exhaust, never drawn
+static ShipFlight ghost_flight;
+static Assists ghost_assists;   // the run flies with the assists it was flown with
+static ShipPosition ghost_path[RUN_MAX_STEPS];
+static bool ghost_path_flying[RUN_MAX_STEPS];
+static int ghost_path_length;   // the run's last step is the one that reached the goal: the ghost rests
+                                // on the pad before it
 
 // A run watched on its own.
 static unsigned char watched_steps[RUN_MAX_STEPS];
@@ -427,15 +373,6 @@ static void hold_step(int bits)
     played_bits = bits;
 }
 
-static int held_controls()
-{
-    int bits = 0;
-    for (int i = 0; i < CONTROL_COUNT; i++)
-        if (control_held(step_controls[i]))
-            bits |= 1 << i;
-    return bits;
-}
-
 void before_logic_step()
 {
     if (replay) {
@@ -445,8 +382,9 @@ void before_logic_step()
         return;
     }
     played_bits = -1;
-    // A wreck and a ship on the goal read no flight keys: those steps stay equal and make long runs.
-    step_bits = ship_state == flying ? held_controls() : 0;
+    // The flight keys join the step's byte after it: the flight step reads them once for both. A wreck
+    // and a ship on the goal read none: those steps stay equal and make long runs.
+    step_bits = 0;
     if (blown_up_before_step)
         step_bits |= REPLAY_BLOW_UP;
     blown_up_before_step = false;
@@ -466,52 +404,22 @@ void note_blow_up()
     blown_up_before_step = true;
 }
 
-// One step of the ghost's run on its own flight values. What the player's step reads or feels is put
-// aside: its keys and pad, its key buffer, the sounds, the exhaust, the tile animation's tick.
-static void step_ghost()
+// One step of the ghost's run on its own record, exchanged whole with the player's around the step.
+// It reads no keys and its controls come from its run: the player's keys are never touched.
+static void step_ghost(int step)
 {
-    FlightCopy player;
-    copy_flight(player);
-    char keys_before[KEY_MAX];
-    memcpy(keys_before, (const char *)key, sizeof keys_before);
-    const KeyBindings pad_before = pad_held;
-    const int pad_pressed_before = pad_button_pressed, played_before = played_bits;
-    int waiting[64], scancodes[64], waiting_count = 0;
-    while (waiting_count < 64 && keypressed()) {
-        waiting[waiting_count] = ureadkey(&scancodes[waiting_count]);
-        waiting_count++;
+    std::swap(flown_ship, ghost_flight);
+    const int bits = ghost_steps[step];
+    played_bits = bits;   // its wreck's wait ends where the run's did
+    controls = bits & ((1 << CONTROL_COUNT) - 1);
+    if (bits & REPLAY_BLOW_UP) {
+        frame_delta = 0;   // as from the pause menu
+        destroy_ship(CAUSE_SELF_DESTRUCTED);
+        frame_delta = 1;
     }
-    DATAFILE *const data = GameData;
-    ParticleSource *const exhaust = ship_particles;
-    const int sounds = sound_on, tiles_due = tile_anim_due;
-    GameData = nullptr;
-    ship_particles = ghost_exhaust;
-    sound_on = 0;
-    tile_anim_due = 0;
-    flight_is_replayed = 1;
-
-    put_flight(ghost_flight);
-    const Assists player_assists = flight_assists;
-    flight_assists = ghost_assists;   // the run flies with the assists it was flown with
-    memset((char *)key, 0, sizeof keys_before);
-    hold_step(ghost_steps[ghost_next++]);
     update_flight();
     update_ship();
-    flight_assists = player_assists;
-    copy_flight(ghost_flight);
-
-    flight_is_replayed = 0;
-    GameData = data;
-    ship_particles = exhaust;
-    sound_on = sounds;
-    tile_anim_due = tiles_due;
-    memcpy((char *)key, keys_before, sizeof keys_before);
-    pad_held = pad_before;
-    pad_button_pressed = pad_pressed_before;
-    played_bits = played_before;
-    for (int i = 0; i < waiting_count; i++)
-        simulate_ukeypress(waiting[i], scancodes[i]);
-    put_flight(player);
+    std::swap(flown_ship, ghost_flight);
 }
 
 void keep_goal_result()
@@ -544,7 +452,7 @@ void after_logic_step()
 {
     if (!replay && recording) {
         if (recorded_count < RUN_MAX_STEPS)
-            recorded[recorded_count++] = (unsigned char)step_bits;
+            recorded[recorded_count++] = (unsigned char)(step_bits | controls);
         else
             recording_whole = false;
         if (ship_state == level_complete) {
@@ -554,12 +462,33 @@ void after_logic_step()
         }
     }
     played_bits = -1;
-    // The run's last step is the one that reached the goal: the ghost rests on the pad before it.
-    if (ghost_ready && !watching && ghost_next < ghost_count - 1) {
-        step_ghost();
-        ghost_ship_count = ghost_shown && ghost_flight.state == flying ? 1 : 0;
-        ghost_ships[0] = {ghost_flight.x, ghost_flight.y};
+    if (ghost_ready && !watching && ghost_next < ghost_path_length) {
+        ghost_ships[0] = ghost_path[ghost_next];
+        ghost_ship_count = ghost_shown && ghost_path_flying[ghost_next] ? 1 : 0;
+        ghost_next++;
     }
+}
+
+// The whole run flown now, from the level start as the run began, at 10 ms steps: a frame then costs
+// the ghost one look-up. Nothing of the player's game is touched (see step_ghost).
+static void fly_ghost_path()
+{
+    ghost_path_length = ghost_ready ? ghost_count - 1 : 0;
+    ghost_flight = flown_ship;
+    ghost_flight.ghost = -1;
+    ghost_flight.flight_is_replayed = -1;
+    ghost_flight.played_bits = -1;
+    ghost_ships[0] = {ghost_flight.ship_x, ghost_flight.ship_y};
+    const float picture_delta = frame_delta;
+    frame_delta = 1.0f;
+    std::swap(flight_assists, ghost_assists);
+    for (int step = 0; step < ghost_path_length; step++) {
+        step_ghost(step);
+        ghost_path[step] = {ghost_flight.ship_x, ghost_flight.ship_y};
+        ghost_path_flying[step] = ghost_flight.ship_state == flying;
+    }
+    std::swap(flight_assists, ghost_assists);
+    frame_delta = picture_delta;
 }
 
 void start_run_recording()
@@ -582,9 +511,7 @@ void start_run_recording()
     ghost_assists = ghost_ready ? ghost_header.assists : flight_assists;
     if (run_refusal && strcmp(run_refusal, "there is none") != 0)
         fprintf(stderr, "The best run of cave %d is not shown: %s.\n", current_level, run_refusal);
-    if (ghost_ready && !ghost_exhaust)
-        ghost_exhaust = new_particle_source(1, 1, 1, 1000);
-    copy_flight(ghost_flight);   // the level start, as the run began
+    fly_ghost_path();
 }
 
 static bool key_is_bound(int scancode)
@@ -601,7 +528,8 @@ void update_runs()
     if (g_down && !g_was_down && !watching) {
         ghost_shown = ghost_shown ? 0 : -1;
         store_setting("etc", "ghost", ghost_shown ? 1 : 0);
-        ghost_ship_count = ghost_ready && ghost_shown && ghost_flight.state == flying ? 1 : 0;
+        const bool flying_now = ghost_next == 0 || ghost_path_flying[ghost_next - 1];
+        ghost_ship_count = ghost_ready && ghost_shown && flying_now ? 1 : 0;
     }
     g_was_down = g_down;
 }
@@ -641,8 +569,7 @@ void watch_best_run(int level, bool assisted)
     if (load_best_run(level, assisted, watched_steps, &count, &header))
         return;
 
-    FlightCopy flight;
-    copy_flight(flight);
+    const ShipFlight flight = flown_ship;
     const int level_before = current_level;
     const bool had_level = active_level != nullptr;
     const LevelResult result = last_result;
@@ -684,7 +611,7 @@ void watch_best_run(int level, bool assisted)
         active_level = new_level();
         load_level(level_before);
     }
-    put_flight(flight);
+    flown_ship = flight;
     last_result = result;
     crashes_at_level_start = crashes_before;
     ghost_ship_count = ghosts_before;

@@ -10,15 +10,17 @@
 #include "game/flight.h"
 #include "game/flow.h"
 #include "game/replay.h"
+#include "game/ship_flight.h"
 #include "level/level.h"
 #include "fx/particles.h"
 #include "fx/stars.h"
 #include "render/callouts.h"
 #include "render/hud.h"
+#include "render/piece_sprite.h"
 #include "render/screenshot.h"
 
 float camera_x = 0, camera_y = 0;
-DebrisPiece debris[DEBRIS_COUNT];
+DebrisPiece (&debris)[DEBRIS_COUNT] = flown_ship.debris;
 ShipPosition ghost_ships[GHOST_SHIPS_MAX];
 int ghost_ship_count;
 
@@ -115,12 +117,14 @@ static void draw_ship()
 }
 
 // The ship's two pictures as one, every other pixel in one pale colour and the rest clear: a ghost
-// reads as an outline of the ship at a glance and never as the ship itself. Made once.
-static BITMAP *ghost_picture()
+// reads as an outline of the ship at a glance and never as the ship itself. Made once, and kept as
+// its pieces: the ghost is drawn in every frame it flies, and should cost next to nothing.
+static const PieceSprite *ghost_picture()
 {
-    static BITMAP *picture = nullptr;
-    if (picture)
-        return picture;
+    static PieceSprite *sprite = nullptr;
+    if (sprite)
+        return sprite;
+    BITMAP *picture;
     BITMAP *lower = data_bitmap(DATA_SHIP_LOWER), *upper = data_bitmap(DATA_SHIP_UPPER);
     const int w = lower->w + 1 > upper->w ? lower->w + 1 : upper->w;
     const int h = lower->h > upper->h + 12 ? lower->h : upper->h + 12;
@@ -135,14 +139,16 @@ static BITMAP *ghost_picture()
         for (int x = 0; x < w; x++)
             if (getpixel(picture, x, y) != clear)
                 putpixel(picture, x, y, (x + y) % 2 ? clear : GHOST_COLOUR);
-    return picture;
+    sprite = make_piece_sprite(picture);
+    destroy_bitmap(picture);
+    return sprite;
 }
 
 static void draw_ghost_ships()
 {
     for (int i = 0; i < ghost_ship_count; i++)
-        if (BITMAP *picture = ghost_picture())
-            draw_sprite(back_buffer, picture, (int)(ghost_ships[i].x - camera_x), (int)(ghost_ships[i].y - camera_y));
+        if (const PieceSprite *picture = ghost_picture())
+            draw_piece_sprite(back_buffer, picture, (int)(ghost_ships[i].x - camera_x), (int)(ghost_ships[i].y - camera_y));
 }
 
 // The pieces spread at the wreck's velocity plus their own; the wreck burns its fuel and drifts to a stop.

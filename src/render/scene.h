@@ -18,7 +18,7 @@ extern ShipPosition ghost_ships[GHOST_SHIPS_MAX];
 extern int ghost_ship_count;
 
 extern float camera_x, camera_y;   // level position of the screen's top-left pixel
-extern DebrisPiece debris[DEBRIS_COUNT];
+extern DebrisPiece (&debris)[DEBRIS_COUNT];   // the flown ship's wreck (game/ship_flight.h)
 
 void draw_scene();          // advances the clock, then draws; the backdrop of every menu over the game
 void draw_scene_picture();  // the same without the clock, for the game loop that has measured already
