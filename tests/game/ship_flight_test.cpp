@@ -4,6 +4,7 @@
 // and tiles.
 #include "game/campaign_routes.h"
 #include "game/play_fixture.h"
+#include "game/records.h"
 #include "game/replay.h"
 #include "game/route_pilot.h"
 #include "game/ship_flight.h"
@@ -174,14 +175,20 @@ TEST_F(GhostLeavesNothingTest, EveryCaveFliesAndSoundsTheSameWithAGhostBeside)
 
         remove_test_runs();
         const std::vector<unsigned char> tapped = with_taps_at_rest(keys, fly_through_the_loop(route.level, keys));
+        // The ghost's run is the cave's best: both flights start with the record it belongs with.
+        const std::vector<unsigned char> ghost = ghost_run_for(keys);
+        const LevelRecord ghost_record = {(int)ghost.size() * STEP_MS, 0, level_file_checksum(route.level)};
+        level_records[route.level] = ghost_record;
+        remove_test_runs();
         const FlightSeen alone = fly_through_the_loop(route.level, tapped);
         ASSERT_EQ(alone.steps.back().ship.ship_state, (int)level_complete) << "the route reaches the goal";
 
-        const std::vector<unsigned char> ghost = ghost_run_for(keys);
+        level_records[route.level] = ghost_record;
+        remove_test_runs();
         char path[256];
         run_file_path(path, sizeof path, route.level);
-        ASSERT_TRUE(write_run_file(path, route.level, level_file_checksum(route.level), ghost.data(),
-                                   (int)ghost.size()));
+        ASSERT_TRUE(write_run_file(path, RunHeader{route.level, level_file_checksum(route.level), difficulty, flight_assists},
+                                   ghost.data(), (int)ghost.size()));
         const FlightSeen beside = fly_through_the_loop(route.level, tapped);
 
         ASSERT_EQ(beside.steps.size(), alone.steps.size());
