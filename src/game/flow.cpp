@@ -131,15 +131,20 @@ int run_logic_steps()
     return steps;
 }
 
-void run_game_frame()
+void compose_game_frame()
 {
-    wait_for_frame(carried_ms);
     poll_pad();   // once a frame: every step of it sees the same pad
     play_music(flight_piece());
     run_logic_steps();
     update_runs();
     clear_bitmap(back_buffer);
     draw_scene_picture();
+}
+
+void run_game_frame()
+{
+    wait_for_frame(carried_ms);
+    compose_game_frame();
     present_frame();
 }
 

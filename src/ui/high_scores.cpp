@@ -199,5 +199,5 @@ void show_high_scores(int caller)
         }
     }
     clear_keybuf();
-    clear_bitmap(screen);
+    clear_screen();
 }
