@@ -16,6 +16,7 @@
 
 #include "fx/stars.h"
 #include "render/scene.h"
+#include "shell/display.h"
 
 // The level-1 hop as runs of held keys: lift off, a side-thrust drift right, a glide, a side-thrust
 // brake to the left, a slow sink onto the goal pad.
@@ -64,6 +65,7 @@ protected:
         saved_screen = screen;
         back_buffer = create_bitmap(640, 480);
         screen = create_bitmap(640, 480);
+        forget_shown_picture();   // a fresh screen at an old one's address shows nothing yet
         saved_stars = transition_stars;
         transition_stars = stars.data();   // the level-complete screen's backdrop
         difficulty = WIMP;
