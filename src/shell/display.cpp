@@ -184,8 +184,6 @@ static BITMAP *kept_bitmap(BITMAP *kept, int depth, int w, int h)
     return create_bitmap_ex(depth, w, h);
 }
 
-// Widens [*left, *right] to the first and last differing byte of two rows of `length` bytes, comparing
-// eight bytes at a step and only outside what is already known to differ.
 static uint64_t word_at(const unsigned char *p)
 {
     uint64_t word;
@@ -193,36 +191,40 @@ static uint64_t word_at(const unsigned char *p)
     return word;
 }
 
-static void widen_difference(const unsigned char *a, const unsigned char *b, int length, int *left, int *right)
+// The first and last differing byte of two rows of `length` bytes that differ somewhere, eight bytes a step.
+static void row_difference(const unsigned char *a, const unsigned char *b, int length, int *first, int *last)
 {
     int i = 0;
-    while (i + 8 <= *left && word_at(a + i) == word_at(b + i))
+    while (i + 8 <= length && word_at(a + i) == word_at(b + i))
         i += 8;
-    while (i < *left && a[i] == b[i])
+    while (a[i] == b[i])
         i++;
-    if (i < *left)
-        *left = i;
     int j = length;   // one past the last byte still to look at
-    while (j - 8 > *right && word_at(a + j - 8) == word_at(b + j - 8))
+    while (j - 8 >= i && word_at(a + j - 8) == word_at(b + j - 8))
         j -= 8;
-    while (j - 1 > *right && a[j - 1] == b[j - 1])
+    while (a[j - 1] == b[j - 1])
         j--;
-    if (j - 1 > *right)
-        *right = j - 1;
+    *first = i;
+    *last = j - 1;
 }
 
-// The smallest rectangle of `now` that holds every pixel differing from `before`; false when none does.
-static bool changed_rect(BITMAP *now, BITMAP *before, int *x, int *y, int *w, int *h)
+// Brings `before` up to `now` and finds the smallest rectangle that holds every pixel that differed;
+// false when none did. Each differing row is copied while it is still in the cache.
+static bool take_changed_rect(BITMAP *now, BITMAP *before, int *x, int *y, int *w, int *h)
 {
     const int bytes = pixel_bytes(now), length = now->w * bytes;
     int top = -1, bottom = -1, left = length, right = -1;
     for (int row = 0; row < now->h; row++) {
         if (memcmp(now->line[row], before->line[row], length) == 0)
             continue;
+        int first, last;
+        row_difference(now->line[row], before->line[row], length, &first, &last);
+        memcpy(before->line[row] + first, now->line[row] + first, last - first + 1);
         if (top < 0)
             top = row;
         bottom = row;
-        widen_difference(now->line[row], before->line[row], length, &left, &right);
+        left = first < left ? first : left;
+        right = last > right ? last : right;
     }
     if (top < 0)
         return false;
@@ -242,13 +244,21 @@ void present_frame()
         shown_valid = false;
     shown_picture = kept;
     int x = 0, y = 0, w = picture->w, h = picture->h;
-    if (shown_picture && shown_valid && !changed_rect(picture, shown_picture, &x, &y, &w, &h))
-        return;   // the screen shows this picture already
+    if (shown_picture && shown_valid) {
+        if (!take_changed_rect(picture, shown_picture, &x, &y, &w, &h))
+            return;   // the screen shows this picture already
+    } else if (shown_picture) {
+        blit(picture, shown_picture, 0, 0, 0, 0, w, h);
+    }
+    shown_valid = shown_picture != nullptr;
+    shown_on = screen;
     const int scale = picture_scale;
     if (scale > 1) {
         scaled_picture = kept_bitmap(scaled_picture, depth, picture->w * scale, picture->h * scale);
-        if (!scaled_picture)
+        if (!scaled_picture) {
+            shown_valid = false;
             return;
+        }
         scale_rect(picture, x, y, w, h, scaled_picture, scale, x * scale, y * scale);
         blit(scaled_picture, screen, x * scale, y * scale, picture_x + x * scale, picture_y + y * scale,
              w * scale, h * scale);
@@ -256,9 +266,4 @@ void present_frame()
         blit(picture, screen, x, y, picture_x + x, picture_y + y, w, h);
     }
     pictures_presented++;
-    if (shown_picture) {
-        blit(picture, shown_picture, x, y, x, y, w, h);
-        shown_valid = true;
-        shown_on = screen;
-    }
 }
