@@ -2,6 +2,9 @@
 #include "shell/display.h"
 
 #include <cstring>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "shell/program.h"
 #include "shell/settings.h"
@@ -59,8 +62,42 @@ static inline void store(unsigned char *to, Word value)
     memcpy(to, &value, sizeof value);
 }
 
+#ifdef __SSE2__
+// Sixteen pixels a step: unpacking a register with itself doubles each byte, and again each pair.
+static int widen_bytes_16(const unsigned char *from, unsigned char *to, int count, int scale)
+{
+    int i = 0;
+    for (; i + 16 <= count; i += 16) {
+        const __m128i pixels = _mm_loadu_si128((const __m128i *)(from + i));
+        const __m128i low = _mm_unpacklo_epi8(pixels, pixels), high = _mm_unpackhi_epi8(pixels, pixels);
+        __m128i *out = (__m128i *)(to + i * scale);
+        if (scale == 2) {
+            _mm_storeu_si128(out, low);
+            _mm_storeu_si128(out + 1, high);
+        } else {
+            _mm_storeu_si128(out, _mm_unpacklo_epi16(low, low));
+            _mm_storeu_si128(out + 1, _mm_unpackhi_epi16(low, low));
+            _mm_storeu_si128(out + 2, _mm_unpacklo_epi16(high, high));
+            _mm_storeu_si128(out + 3, _mm_unpackhi_epi16(high, high));
+        }
+    }
+    return i;
+}
+#else
+static int widen_bytes_16(const unsigned char *, unsigned char *, int, int)
+{
+    return 0;
+}
+#endif
+
 static void widen_bytes(const unsigned char *from, unsigned char *to, int count, int scale)
 {
+    if (scale == 2 || scale == 4) {
+        const int done = widen_bytes_16(from, to, count, scale);
+        from += done;
+        to += done * scale;
+        count -= done;
+    }
     switch (scale) {
     case 2:
         for (int i = 0; i < count; i++)

@@ -38,7 +38,7 @@ static int pattern_value(int depth, int x, int y)
 TEST(ScalePicture, EachPixelBecomesASquareAtTheOffsetAndNothingElseIsTouched)
 {
     const int depths[] = {8, 15, 16, 24, 32};
-    const int SW = 7, SH = 5, OX = 3, OY = 2, BORDER = 9;
+    const int SW = 37, SH = 5, OX = 3, OY = 2, BORDER = 9;   // two 16-pixel steps and a tail
     for (int depth : depths)
         for (int scale = 1; scale <= MAX_SCALE; scale++) {
             BITMAP *source = create_bitmap_ex(depth, SW, SH);
