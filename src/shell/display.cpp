@@ -228,21 +228,22 @@ static uint64_t word_at(const unsigned char *p)
     return word;
 }
 
-// The first and last differing byte of two rows of `length` bytes that differ somewhere, eight bytes a step.
-static void row_difference(const unsigned char *a, const unsigned char *b, int length, int *first, int *last)
+// Widens [*left, *right] to take in the first and last differing byte of two rows of `length` bytes
+// that differ somewhere, eight bytes a step and looking only outside what is already known to differ.
+static void widen_difference(const unsigned char *a, const unsigned char *b, int length, int *left, int *right)
 {
     int i = 0;
-    while (i + 8 <= length && word_at(a + i) == word_at(b + i))
+    while (i + 8 <= *left && word_at(a + i) == word_at(b + i))
         i += 8;
-    while (a[i] == b[i])
+    while (i < *left && a[i] == b[i])
         i++;
+    *left = i;
     int j = length;   // one past the last byte still to look at
-    while (j - 8 >= i && word_at(a + j - 8) == word_at(b + j - 8))
+    while (j - 8 > *right && word_at(a + j - 8) == word_at(b + j - 8))
         j -= 8;
-    while (a[j - 1] == b[j - 1])
+    while (j - 1 > *right && a[j - 1] == b[j - 1])
         j--;
-    *first = i;
-    *last = j - 1;
+    *right = j - 1;
 }
 
 // Brings `before` up to `now` and finds the smallest rectangle that holds every pixel that differed;
@@ -254,14 +255,12 @@ static bool take_changed_rect(BITMAP *now, BITMAP *before, int *x, int *y, int *
     for (int row = 0; row < now->h; row++) {
         if (memcmp(now->line[row], before->line[row], length) == 0)
             continue;
-        int first, last;
-        row_difference(now->line[row], before->line[row], length, &first, &last);
-        memcpy(before->line[row] + first, now->line[row] + first, last - first + 1);
+        widen_difference(now->line[row], before->line[row], length, &left, &right);
+        // Bytes between the row's own differences and the bounds are equal: copying them changes nothing.
+        memcpy(before->line[row] + left, now->line[row] + left, right - left + 1);
         if (top < 0)
             top = row;
         bottom = row;
-        left = first < left ? first : left;
-        right = last > right ? last : right;
     }
     if (top < 0)
         return false;
