@@ -119,6 +119,12 @@ struct ViewKey {
 static ViewKey view_key, drawn_view_key;
 static BITMAP *view_picture = nullptr;
 static bool view_drawn = false;
+bool keep_view = true;
+
+void forget_kept_view()
+{
+    view_drawn = false;
+}
 
 static void add_view_cells(ViewKey *key, const Layer *layer)
 {
@@ -155,11 +161,12 @@ static void make_view_key(ViewKey *key)
     }
 }
 
-// Stars and tile layers into back_buffer, whose clipped part is still clear.
+// Stars and tile layers into back_buffer, whose clipped part is still clear (every caller clears it).
 static void draw_sky_and_rock()
 {
-    make_view_key(&view_key);
-    if (view_key.cell_count > VIEW_CELLS_MAX || !is_memory_bitmap(back_buffer)) {
+    if (keep_view && is_memory_bitmap(back_buffer))
+        make_view_key(&view_key);
+    if (!keep_view || !is_memory_bitmap(back_buffer) || view_key.cell_count > VIEW_CELLS_MAX) {
         draw_parallax_stars();
         draw_tile_layers();
         return;
