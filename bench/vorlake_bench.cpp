@@ -240,6 +240,25 @@ static void BM_WreckedFrame(benchmark::State &state)
 }
 BENCHMARK(BM_WreckedFrame);
 
+// The worst case the game ships: a wreck at "Wimp", where the background layer lies behind it.
+static void BM_WimpWreckedFrame(benchmark::State &state)
+{
+    fly_over_the_start(WIMP);
+    int frames = 0;
+    for (auto _ : state) {
+        if (frames++ % 100 == 0) {
+            state.PauseTiming();
+            hold_the_hover();
+            ship_state = flying;
+            fuel = 100;
+            destroy_ship(CAUSE_SELF_DESTRUCTED);
+            state.ResumeTiming();
+        }
+        game_frame();
+    }
+}
+BENCHMARK(BM_WimpWreckedFrame);
+
 static void BM_LevelCompleteFrame(benchmark::State &state)
 {
     fly_over_the_start(AVERAGE);
@@ -334,22 +353,109 @@ static void BM_MainMenuOpening(benchmark::State &state)
 }
 BENCHMARK(BM_MainMenuOpening);
 
-// Showing the finished frame at the scale of the mode: a plain blit at 1x, the whole-number scaler above
-// (a memory bitmap of the scaled size stands in for the screen).
+// A memory bitmap of the scaled size stands in for the screen of a mode at `scale`; 0 puts the 640 x 480
+// one back.
+static BITMAP *bench_screen;
+static void show_at_scale(int scale)
+{
+    if (scale == 0) {
+        destroy_bitmap(screen);
+        screen = bench_screen;
+        picture_scale = 1;
+    } else {
+        bench_screen = screen;
+        screen = create_bitmap(PICTURE_W * scale, PICTURE_H * scale);
+        picture_scale = scale;
+    }
+    forget_shown_picture();
+}
+
+// Updates handed to the screen per frame, beside the time.
+static void count_presents(benchmark::State &state, int presented_before)
+{
+    state.counters["presents"] =
+        benchmark::Counter(pictures_presented - presented_before, benchmark::Counter::kAvgIterations);
+}
+
+// The worst case of showing a frame: every pixel differs from the picture on show (two patterns in
+// turn), so the whole picture is widened and sent; a blit at 1x.
 static void BM_PresentFrame(benchmark::State &state)
 {
-    const int scale = (int)state.range(0);
-    BITMAP *saved_screen = screen;
-    screen = create_bitmap(PICTURE_W * scale, PICTURE_H * scale);
-    picture_scale = scale;
-    fill_frame_pattern(back_buffer);
-    for (auto _ : state)
+    show_at_scale((int)state.range(0));
+    static BITMAP *patterns[2];
+    for (int i = 0; i < 2; i++) {
+        patterns[i] = create_bitmap(PICTURE_W, PICTURE_H);
+        fill_frame_pattern(patterns[i]);
+        if (i)
+            draw_sprite_h_flip(patterns[i], patterns[0], 0, 0);
+    }
+    BITMAP *saved_back_buffer = back_buffer;
+    const int presented = pictures_presented;
+    int frame = 0;
+    for (auto _ : state) {
+        back_buffer = patterns[frame++ % 2];
         present_frame();
-    picture_scale = 1;
-    destroy_bitmap(screen);
-    screen = saved_screen;
+    }
+    count_presents(state, presented);
+    back_buffer = saved_back_buffer;
+    destroy_bitmap(patterns[0]);
+    destroy_bitmap(patterns[1]);
+    show_at_scale(0);
 }
 BENCHMARK(BM_PresentFrame)->DenseRange(1, MAX_SCALE)->Unit(benchmark::kMicrosecond);
+
+// The flying frame without showing it (the rest of the frame, beside which the present is measured) and
+// with it at each scale: the present's cost is the difference.
+static void BM_FlyingFrameUnshown(benchmark::State &state)
+{
+    fly_over_the_start(AVERAGE);
+    for (auto _ : state) {
+        hold_the_hover();
+        tick_count = tick_count + STEP_MS;
+        compose_game_frame();
+    }
+}
+BENCHMARK(BM_FlyingFrameUnshown);
+
+static void BM_FlyingFrameAtScale(benchmark::State &state)
+{
+    show_at_scale((int)state.range(0));
+    fly_over_the_start(AVERAGE);
+    const int presented = pictures_presented;
+    for (auto _ : state) {
+        hold_the_hover();
+        game_frame();
+    }
+    count_presents(state, presented);
+    show_at_scale(0);
+}
+BENCHMARK(BM_FlyingFrameAtScale)->DenseRange(1, MAX_SCALE);
+
+// The pause menu over a ship resting on the start pad: once the exhaust has died away nothing on the
+// screen moves, and a frame presents nothing.
+static void BM_PauseMenuFrameAtScale(benchmark::State &state)
+{
+    show_at_scale((int)state.range(0));
+    fly_over_the_start(AVERAGE);
+    key[key_bindings->med_accel] = 0;
+    ship_y = (float)start_y;
+    for (int i = 0; i < 300; i++)   // three seconds: the ship settles and its exhaust dies away
+        game_frame();
+    install_keyboard_hooks(menu_keypressed, menu_readkey);
+    menu_state = &state;
+    quiet_asks = 1;
+    enter_waiting = 0;
+    const int presented = pictures_presented;
+    menu_open = true;
+    run_menu(draw_scene, (FONT *)GameData[DATA_TITLE_FONT].dat, "Vorlake", 8, (FONT *)GameData[DATA_ITEM_FONT].dat,
+             "Resume Game\0Get Blowed Up\0New Game\0End Game\0Options\0Credits\0High Score\0Quit");
+    menu_open = false;
+    count_presents(state, presented);
+    menu_state = nullptr;
+    install_keyboard_hooks(nullptr, nullptr);
+    show_at_scale(0);
+}
+BENCHMARK(BM_PauseMenuFrameAtScale)->Arg(1)->Arg(2);
 
 int main(int argc, char **argv)
 {

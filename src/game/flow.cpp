@@ -147,15 +147,20 @@ static int carried_for_frame_cap()
     return STEP_MS - (STEP_TIME - carried_time + speed - 1) / speed;
 }
 
-void run_game_frame()
+void compose_game_frame()
 {
-    wait_for_frame(carried_for_frame_cap());
     poll_pad();   // once a frame: every step of it sees the same pad
     play_music(flight_piece());
     run_logic_steps();
     update_runs();
     clear_bitmap(back_buffer);
     draw_scene_picture();
+}
+
+void run_game_frame()
+{
+    wait_for_frame(carried_for_frame_cap());
+    compose_game_frame();
     present_frame();
 }
 

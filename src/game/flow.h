@@ -29,6 +29,7 @@ void fly_practice(int level);
 void start_level();
 void restart_game_loop();         // tick_count, last_tick and frame_delta to 0; empties the key buffer
 int run_logic_steps();            // measures the frame and runs the whole steps due; returns how many
-void run_game_frame();            // waits for a step, runs the steps, draws the scene, blits
+void compose_game_frame();        // runs the steps due and draws the scene into back_buffer
+void run_game_frame();            // waits for a step, composes the frame, presents it
 void update_respawn();            // destroyed: a key after one second brings the ship back
 void update_level_advance();      // level complete: a key after one second loads the next level

@@ -16,6 +16,7 @@ int level_file_state = LEVEL_READ;
 int last_level = 0;
 char level_file_name[32];
 TileForm tile_forms[TILE_COUNT];
+int tileset_loads = 0;
 int level_start_x = 0, level_start_y = 0;
 int tileset_number = 0;
 
@@ -177,6 +178,7 @@ void draw_tile(BITMAP *target, int tile, int x, int y)
 void load_tileset(int n)
 {
     trace("Loading tileset...");
+    tileset_loads++;
     BITMAP *tileset = tileset_bitmap(n);
     if (tileset->w != TILESET_WIDTH || tileset->h != TILESET_HEIGHT)
         fatal_error("Tileset dimensions are incorrect.");
@@ -201,6 +203,7 @@ void load_tileset(int n)
 
 void free_tiles()
 {
+    tileset_loads++;
     for (TileForm &form : tile_forms)
         form = TileForm{};
     for (BITMAP *&tile : tile_bitmaps) {

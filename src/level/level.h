@@ -33,6 +33,7 @@ extern BITMAP *tile_bitmaps[TILE_COUNT];
 extern TileForm tile_forms[TILE_COUNT];   // moves with tile_bitmaps when the animation swaps slots
 extern int level_start_x, level_start_y;
 extern int tileset_number;
+extern int tileset_loads;   // counts the loads and frees of the tiles: their pixels may have changed
 
 // What the last load_level found: an empty cave left by a load that read no file says why it is empty.
 enum LevelFileState {

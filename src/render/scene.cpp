@@ -3,9 +3,11 @@
 
 #include <allegro.h>
 #include <cstdlib>
+#include <cstring>
 
 #include "shell/clock.h"
 #include "shell/datafile.h"
+#include "shell/display.h"
 #include "shell/program.h"
 #include "game/flight.h"
 #include "game/flow.h"
@@ -101,6 +103,102 @@ void draw_tile_layers()
     draw_layer(active_level->walking);
     if (difficulty == MASOCHIST)
         draw_layer(active_level->foreground);
+}
+
+// The sky and the rock behind the ship stand still while the camera does: they are drawn into a kept
+// picture when anything they are made of changed, and copied from it otherwise. The key holds all of it:
+// the camera, the difficulty (which layers show), the tiles (loads and animation), the cells in view,
+// the stars and the clipping rectangle.
+enum { VIEW_CELLS_MAX = 3 * (PICTURE_W / TILE_SIZE + 2) * (PICTURE_H / TILE_SIZE + 2) };
+struct ViewKey {
+    float camera_x, camera_y;
+    int difficulty, tileset_loads, clip[4];
+    const Level *level;
+    BITMAP *tiles[TILE_COUNT];
+    ParallaxStar stars[PARALLAX_STAR_COUNT];
+    int cell_count;
+    unsigned char cells[VIEW_CELLS_MAX];
+};
+static ViewKey view_key, drawn_view_key;
+static BITMAP *view_picture = nullptr;
+static bool view_drawn = false;
+bool keep_view = true;
+
+void forget_kept_view()
+{
+    view_drawn = false;
+}
+
+static void add_view_cells(ViewKey *key, const Layer *layer)
+{
+    if (!layer)
+        return;
+    const int row0 = first_cell(camera_y), col0 = first_cell(camera_x);
+    const float row_bound = cell_bound(camera_y, back_buffer->h);
+    const float col_bound = cell_bound(camera_x, back_buffer->w);
+    for (int row = row0; row < row_bound; row++)
+        for (int col = col0; col < col_bound; col++)
+            if (key->cell_count < VIEW_CELLS_MAX)
+                key->cells[key->cell_count++] = layer->rows[row][col];
+            else
+                key->cell_count = VIEW_CELLS_MAX + 1;   // a view larger than the picture: never kept
+}
+
+static void make_view_key(ViewKey *key)
+{
+    memset(key, 0, sizeof *key);   // padding too: keys are compared byte by byte
+    key->camera_x = camera_x;
+    key->camera_y = camera_y;
+    key->difficulty = difficulty;
+    key->tileset_loads = tileset_loads;
+    get_clip_rect(back_buffer, &key->clip[0], &key->clip[1], &key->clip[2], &key->clip[3]);
+    key->level = active_level;
+    memcpy(key->tiles, tile_bitmaps, sizeof key->tiles);
+    memcpy(key->stars, parallax_stars, sizeof key->stars);
+    if (active_level) {
+        if (difficulty == WIMP)
+            add_view_cells(key, active_level->background);
+        add_view_cells(key, active_level->walking);
+        if (difficulty == MASOCHIST)
+            add_view_cells(key, active_level->foreground);
+    }
+}
+
+// Stars and tile layers into back_buffer, whose clipped part is still clear (every caller clears it).
+static void draw_sky_and_rock()
+{
+    if (keep_view && is_memory_bitmap(back_buffer))
+        make_view_key(&view_key);
+    if (!keep_view || !is_memory_bitmap(back_buffer) || view_key.cell_count > VIEW_CELLS_MAX) {
+        draw_parallax_stars();
+        draw_tile_layers();
+        return;
+    }
+    if (!view_picture || view_picture->w != back_buffer->w || view_picture->h != back_buffer->h ||
+        bitmap_color_depth(view_picture) != bitmap_color_depth(back_buffer)) {
+        if (view_picture)
+            destroy_bitmap(view_picture);
+        view_picture = create_bitmap_ex(bitmap_color_depth(back_buffer), back_buffer->w, back_buffer->h);
+        view_drawn = false;
+    }
+    const int left = view_key.clip[0], top = view_key.clip[1], right = view_key.clip[2], bottom = view_key.clip[3];
+    if (view_picture && (!view_drawn || memcmp(&view_key, &drawn_view_key, sizeof view_key) != 0)) {
+        BITMAP *kept_back_buffer = back_buffer;
+        back_buffer = view_picture;
+        clear_bitmap(view_picture);
+        set_clip_rect(view_picture, left, top, right, bottom);
+        draw_parallax_stars();
+        draw_tile_layers();
+        back_buffer = kept_back_buffer;
+        drawn_view_key = view_key;
+        view_drawn = true;
+    }
+    if (view_picture)
+        blit(view_picture, back_buffer, left, top, left, top, right - left + 1, bottom - top + 1);
+    else {
+        draw_parallax_stars();
+        draw_tile_layers();
+    }
 }
 
 static BITMAP *data_bitmap(int entry)
@@ -207,8 +305,7 @@ void draw_scene_picture()
         const int scene_right = back_buffer->w - HUD_RIGHT_STRIP - 1, scene_bottom = back_buffer->h - HUD_BOTTOM_STRIP - 1;
         set_clip_rect(back_buffer, left, top, right < scene_right ? right : scene_right,
                       bottom < scene_bottom ? bottom : scene_bottom);
-        draw_parallax_stars();
-        draw_tile_layers();
+        draw_sky_and_rock();
         if (!scene_under_menu)
             draw_lamp_legend_words(back_buffer);
         draw_ghost_ships();

@@ -24,3 +24,7 @@ void draw_scene();          // advances the clock, then draws; the backdrop of e
 void draw_scene_picture();  // the same without the clock, for the game loop that has measured already
 void update_camera();
 void draw_tile_layers();
+// The parallax sky and the tile layers are kept between frames while nothing they are made of changes
+// (the camera above all); false draws them afresh every frame, as the plain calls do.
+extern bool keep_view;
+void forget_kept_view();   // the next frame draws them afresh, then keeps them again

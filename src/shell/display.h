@@ -31,7 +31,15 @@ bool set_scaled_mode(int card, int scale);
 // After every mode change: the scale and place the mode in use allows, and a black screen around it.
 void fit_picture_to_screen();
 
-// Copies `source` into `target` with each pixel made a scale x scale square, its top-left corner at
-// (x, y). Both bitmaps have the same colour depth; the scaled picture must lie inside the target.
+// Copies `source` into the memory bitmap `target` with each pixel made a scale x scale square, its
+// top-left corner at (x, y). Both bitmaps have the same colour depth; the scaled picture must lie inside
+// the target. scale_rect does the same for the w x h part of `source` at (sx, sy), put at (tx, ty).
 void scale_picture(BITMAP *source, BITMAP *target, int scale, int x, int y);
-void present_frame();   // back_buffer onto the screen
+void scale_rect(BITMAP *source, int sx, int sy, int w, int h, BITMAP *target, int scale, int tx, int ty);
+
+extern int pictures_presented;   // updates handed to the screen: at most one per present_frame
+// back_buffer onto the screen: only the rectangle that differs from the picture on show, scaled in a memory
+// bitmap and handed over in one blit; a picture the screen shows already presents nothing.
+void present_frame();
+void forget_shown_picture();   // after anything else drew on the screen: the next present sends it all
+void clear_screen();           // a black screen, and the next present sends the whole picture

@@ -223,7 +223,7 @@ void start_up()
 
     play_intro();
 
-    clear_bitmap(screen);
+    clear_screen();
     set_palette((RGB *)GameData[DATA_GAME_PALETTE].dat);
 }
 

@@ -256,5 +256,5 @@ void show_high_scores(int caller)
         }
     }
     clear_keybuf();
-    clear_bitmap(screen);
+    clear_screen();
 }

@@ -10,6 +10,7 @@
 #include "game/flow.h"
 #include "game/motion.h"
 #include "level/campaign.h"
+#include "shell/display.h"
 #include "shell/settings.h"
 #include "ui/high_scores.h"
 
@@ -51,6 +52,7 @@ protected:
         saved_stars = transition_stars;
         back_buffer = create_bitmap(640, 480);
         screen = create_bitmap(640, 480);
+        forget_shown_picture();   // a fresh screen at an old one's address shows nothing yet
         transition_stars = (TransitionStar *)calloc(TRANSITION_STAR_COUNT, sizeof(TransitionStar));
     }
 

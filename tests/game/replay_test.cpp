@@ -17,6 +17,7 @@
 #include "fx/stars.h"
 #include "render/hud.h"
 #include "render/scene.h"
+#include "shell/display.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -68,6 +69,7 @@ protected:
         saved_screen = screen;
         back_buffer = create_bitmap(640, 480);
         screen = create_bitmap(640, 480);
+        forget_shown_picture();   // a fresh screen at an old one's address shows nothing yet
         saved_stars = transition_stars;
         transition_stars = stars.data();   // the level-complete screen's backdrop
         difficulty = WIMP;

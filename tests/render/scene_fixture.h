@@ -128,6 +128,7 @@ protected:
         for (int t = 0; t < TILE_COUNT; t++)
             tile_bitmaps[t] = nullptr;
         active_level = new_level();
+        forget_kept_view();   // this fixture's tiles may lie where an earlier test's did
 
         ship_particles = new_particle_source(15, 250, 8, 1000);
 

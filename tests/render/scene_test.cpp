@@ -1,6 +1,7 @@
 // The game frame: camera band and limits, the tile window, layers by difficulty, the ship with its flames
 // between the two pictures, the wreck, the level-complete state and F12.
 #include "render/scene_fixture.h"
+#include "shell/display.h"
 
 #include <filesystem>
 #include <unistd.h>
@@ -181,14 +182,26 @@ TEST_F(SceneDrawTest, HeldF12SavesEveryFrame)
     fs::create_directories(dir);
     fs::current_path(dir);
 
+    // The scene stands still: after the first frame the screen shows it already and nothing is presented,
+    // yet each drawn frame writes its file.
+    BITMAP *saved_screen = screen;
+    screen = create_bitmap(640, 480);
+    forget_shown_picture();
+    const int presented = pictures_presented;
     key[KEY_F12] = 1;
     for (int i = 0; i < 3; i++) {
         next_frame_takes(10);
+        clear_bitmap(back_buffer);
         draw_scene();
+        present_frame();
     }
     key[KEY_F12] = 0;
     next_frame_takes(10);
     draw_scene();
+    EXPECT_EQ(pictures_presented - presented, 1);
+    destroy_bitmap(screen);
+    screen = saved_screen;
+    forget_shown_picture();
 
     EXPECT_TRUE(fs::exists("VORL0000.pcx"));
     EXPECT_TRUE(fs::exists("VORL0002.pcx"));
@@ -256,4 +269,54 @@ TEST_F(SceneDrawTest, HudStripsCoverWhatTheSceneLeavesOutAndTheSceneReachesTheir
     draw_scene_picture();
     EXPECT_EQ(pixel(623, 100), 100) << "rock up to the right strip";
     EXPECT_EQ(pixel(100, 431), 100) << "rock down to the bottom strip";
+}
+
+// The kept sky and rock give the very frame the plain calls draw, after every change the view can see:
+// the camera, a cell in view, the difficulty, the tiles' pixels reloaded, the stars.
+TEST_F(SceneDrawTest, KeptSkyAndRockDrawTheFrameThePlainCallsDraw)
+{
+    make_tile(1, 100);
+    make_tile(2, 101, 0, 0, 15, 31);
+    for (int row = 0; row < 40; row++)
+        for (int col = 0; col < 40; col++) {
+            active_level->walking->rows[row][col] = (row * 3 + col) % 5 == 0 ? 1 : (row + col) % 7 == 0 ? 2 : 0;
+            active_level->background->rows[row][col] = (row + 2 * col) % 4 == 0 ? 2 : 0;
+        }
+    for (int i = 0; i < PARALLAX_STAR_COUNT; i++)
+        parallax_stars[i] = ParallaxStar{i * 37 % 900, i * 53 % 700, (int8_t)(i % 16), (int8_t)(i % 2), 1.5f + i % 7};
+    BITMAP *plain = create_bitmap(640, 480);
+    struct Step { const char *what; float camera_x, camera_y; void (*change)(); };
+    const Step steps[] = {
+        {"the first frame", 0, 0, [] {}},
+        {"the same view again", 0, 0, [] {}},
+        {"the camera moved", 33.5f, 70.25f, [] {}},
+        {"the camera back", 0, 0, [] {}},
+        {"a cell in view changed", 0, 0, [] { active_level->walking->rows[2][3] = 2; }},
+        {"Wimp shows the background", 0, 0, [] { difficulty = WIMP; }},
+        {"the tiles reloaded with new pixels", 0, 0, [] {
+             rectfill(tile_bitmaps[1], 4, 4, 20, 20, 102);
+             tileset_loads++;
+         }},
+        {"a star moved", 0, 0, [] { parallax_stars[5].x = 40; parallax_stars[5].y = 40; }},
+    };
+    for (const Step &step : steps) {
+        step.change();
+        camera_x = step.camera_x;
+        camera_y = step.camera_y;
+        ship_x = camera_x + 320;   // in the middle third: the camera stays
+        ship_y = camera_y + 200;
+        keep_view = false;
+        clear_bitmap(back_buffer);
+        draw_scene_picture();
+        blit(back_buffer, plain, 0, 0, 0, 0, 640, 480);
+        keep_view = true;
+        clear_bitmap(back_buffer);
+        draw_scene_picture();
+        int wrong = 0;
+        for (int y = 0; y < 480; y++)
+            wrong += memcmp(back_buffer->line[y], plain->line[y], 640) != 0;
+        EXPECT_EQ(wrong, 0) << "rows differ after " << step.what;
+        EXPECT_GT(count_colour(back_buffer, 100), 0) << step.what;
+    }
+    destroy_bitmap(plain);
 }

@@ -2,6 +2,7 @@
 // at every colour depth, and the frame placed centred in a mode larger than the scaled picture.
 #include <allegro.h>
 #include <gtest/gtest.h>
+#include <cstring>
 
 #include "render/scene_fixture.h"
 #include "shell/display.h"
@@ -66,7 +67,7 @@ static int pattern_value(int depth, int x, int y)
 TEST(ScalePicture, EachPixelBecomesASquareAtTheOffsetAndNothingElseIsTouched)
 {
     const int depths[] = {8, 15, 16, 24, 32};
-    const int SW = 7, SH = 5, OX = 3, OY = 2, BORDER = 9;
+    const int SW = 37, SH = 5, OX = 3, OY = 2, BORDER = 9;   // two 16-pixel steps and a tail
     for (int depth : depths)
         for (int scale = 1; scale <= MAX_SCALE; scale++) {
             BITMAP *source = create_bitmap_ex(depth, SW, SH);
@@ -133,5 +134,61 @@ TEST(PresentFrame, ThePictureFillsItsScaleCentredInTheModeInUse)
     screen = saved_screen;
     back_buffer = saved_back_buffer;
     mode_scale = picture_scale = 1;
+    picture_x = picture_y = 0;
+}
+
+// Frames presented one after another: an unchanged one sends nothing, a changed one sends one update, and
+// after each the screen holds exactly the whole picture widened afresh (what a plain full present shows).
+TEST(PresentFrame, OnlyAChangedPictureIsSentAndTheScreenAlwaysShowsTheWholePicture)
+{
+    BITMAP *saved_screen = screen, *saved_back_buffer = back_buffer;
+    for (int depth : {8, 32})
+        for (int scale = 1; scale <= 3; scale++) {
+            const int OX = 5, OY = 3;
+            back_buffer = create_bitmap_ex(depth, PICTURE_W, PICTURE_H);
+            screen = create_bitmap_ex(depth, PICTURE_W * scale + 2 * OX, PICTURE_H * scale + 2 * OY);
+            BITMAP *reference = create_bitmap_ex(depth, screen->w, screen->h);
+            picture_scale = scale;
+            picture_x = OX;
+            picture_y = OY;
+            clear_screen();
+            clear_to_color(reference, 0);
+            for (int y = 0; y < PICTURE_H; y++)
+                for (int x = 0; x < PICTURE_W; x++)
+                    putpixel(back_buffer, x, y, pattern_value(depth, x, y));
+            // Each step changes the picture (or not), then presents it: how many updates it must send.
+            struct Step { const char *what; int x, y, w, h, colour, updates; };
+            const Step steps[] = {
+                {"the first picture", 0, 0, 0, 0, 0, 1},
+                {"the same picture again", 0, 0, 0, 0, 0, 0},
+                {"two small changes far apart", 3, 2, 2, 1, 77, 1},
+                {"", 600, 470, 1, 3, 78, 0},   // (the second change of the same frame)
+                {"a change to the last pixel", 639, 479, 1, 1, 79, 1},
+                {"the whole picture changed", 0, 0, PICTURE_W, PICTURE_H, 80, 1},
+                {"unchanged again", 0, 0, 0, 0, 0, 0},
+            };
+            for (const Step &step : steps) {
+                if (step.w)
+                    rectfill(back_buffer, step.x, step.y, step.x + step.w - 1, step.y + step.h - 1, step.colour);
+                if (!*step.what)
+                    continue;
+                const int before = pictures_presented;
+                present_frame();
+                EXPECT_EQ(pictures_presented - before, step.updates) << step.what << ", " << depth << "-bit x" << scale;
+                scale_picture(back_buffer, reference, scale, OX, OY);
+                int wrong = 0;
+                for (int y = 0; y < screen->h; y++)
+                    wrong += memcmp(screen->line[y], reference->line[y], screen->w * (depth / 8)) != 0;
+                EXPECT_EQ(wrong, 0) << "rows differ after " << step.what << ", " << depth << "-bit x" << scale;
+            }
+            destroy_bitmap(reference);
+            destroy_bitmap(screen);
+            destroy_bitmap(back_buffer);
+            screen = nullptr;   // the next screen may come at this one's address: nothing is on it yet
+            forget_shown_picture();
+        }
+    screen = saved_screen;
+    back_buffer = saved_back_buffer;
+    picture_scale = 1;
     picture_x = picture_y = 0;
 }

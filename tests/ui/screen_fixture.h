@@ -8,6 +8,7 @@
 #include <functional>
 #include <stdexcept>
 
+#include "shell/display.h"
 #include "shell/datafile.h"
 #include "shell/program.h"
 #include "shell/settings.h"
@@ -63,6 +64,7 @@ protected:
         saved_screen = screen;
         back_buffer = create_bitmap(640, 480);
         screen = create_bitmap(640, 480);
+        forget_shown_picture();   // a fresh screen at an old one's address shows nothing yet
         clear_bitmap(back_buffer);
         clear_bitmap(screen);
         push_config_state();
