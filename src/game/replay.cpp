@@ -544,3 +544,9 @@ void watch_best_run(int level)
         key[key_bindings->*step_controls[i]] = 0;
     clear_keybuf();
 }
+
+const unsigned char *recorded_steps(int *count)
+{
+    *count = recorded_count;
+    return recorded;
+}

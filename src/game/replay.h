@@ -50,3 +50,5 @@ const char *parse_run(const unsigned char *data, size_t size, int level, unsigne
 const char *read_run_file(const char *path, int level, unsigned checksum, unsigned char *steps, int capacity,
                           int *count);
 void run_file_path(char *path, int size, int level);
+// The steps of the flight in progress so far: what the cave editor keeps of its maker's clearing flight.
+const unsigned char *recorded_steps(int *count);
