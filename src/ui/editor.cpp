@@ -630,7 +630,8 @@ static void draw_editor_backdrop()
 
 // ---- Test flights ----
 
-static void fly_tiles(const CaveTiles &tiles, int x, int y, const char *name)
+// The cave's tiles into the game's level, and the ship at (x, y): a practice flight of a cave of one's own.
+static void start_own_cave(const CaveTiles &tiles, int x, int y, const char *name)
 {
     free_level(active_level);
     active_level = new_level();
@@ -649,6 +650,11 @@ static void fly_tiles(const CaveTiles &tiles, int x, int y, const char *name)
     campaign_run_ms = NO_RECORD;
     practice_flight = PRACTICE_FLYING;
     start_level_in_memory();
+}
+
+// Frames until Escape, or the key after the goal; then back to the menus' music.
+static void fly_own_cave()
+{
     restart_game_loop();
     while (!key[KEY_ESC] && practice_flight != PRACTICE_OVER)
         run_game_frame();
@@ -660,8 +666,9 @@ static void fly_tiles(const CaveTiles &tiles, int x, int y, const char *name)
     play_music(MUSIC_TITLE);
 }
 
-// Escape brings the editor back as it was; a flight from the start to the goal clears the cave.
-static void test_flight(bool from_cursor)
+static bool flight_from_cursor;
+
+bool begin_test_flight(bool from_cursor)
 {
     editor_end_step();
     int x, y;
@@ -671,11 +678,18 @@ static void test_flight(bool from_cursor)
     } else if (!edit_status.empty() || !cave_start(edit_cave, &x, &y)) {
         message_text = "Not yet a cave: " + (edit_status.empty() ? std::string("no start") : edit_status);
         message_until = tick_count + 3000;
-        return;
+        return false;
     }
-    fly_tiles(edit_tiles, x, y, edit_name.c_str());
-    load_tileset(edit_cave.tileset);   // the flight's tile animation may have moved the tiles
-    if (!from_cursor && ship_state == level_complete) {
+    flight_from_cursor = from_cursor;
+    start_own_cave(edit_tiles, x, y, edit_name.c_str());
+    return true;
+}
+
+// Only a flight from the start that reached the goal clears the cave; its run and time are kept.
+void end_test_flight()
+{
+    practice_flight = NO_PRACTICE;
+    if (!flight_from_cursor && ship_state == level_complete) {
         int count;
         const unsigned char *steps = recorded_steps(&count);
         editor_take_clearing_run(steps, count, last_result.time_ms);
@@ -687,6 +701,17 @@ static void test_flight(bool from_cursor)
     }
     free_level(active_level);
     active_level = nullptr;
+    if (GameData)
+        load_tileset(edit_cave.tileset);   // the flight's tile animation may have moved the tiles
+}
+
+// Escape brings the editor back as it was.
+static void test_flight(bool from_cursor)
+{
+    if (!begin_test_flight(from_cursor))
+        return;
+    fly_own_cave();
+    end_test_flight();
 }
 
 void fly_cave_file(const char *path)
@@ -705,7 +730,8 @@ void fly_cave_file(const char *path)
     std::string name = path;
     name = name.substr(name.rfind('/') == std::string::npos ? 0 : name.rfind('/') + 1);
     name = name.substr(0, name.rfind('.'));
-    fly_tiles(tiles, tiles.start_x, tiles.start_y, name.c_str());
+    start_own_cave(tiles, tiles.start_x, tiles.start_y, name.c_str());
+    fly_own_cave();
     free_level(active_level);
     active_level = nullptr;
 }

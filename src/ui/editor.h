@@ -45,7 +45,11 @@ bool editor_undo();
 bool editor_redo();
 // The maker's clearing flight: a flight from the start that reached the goal, with its steps and time.
 void editor_take_clearing_run(const unsigned char *steps, int count, int time_ms);
-std::string editor_save();       // "" when saved whole, else what the maker said
+std::string editor_save();
+// A test flight's two ends, around the game loop: from the start (or the cursor's cell), and the clear
+// check after it. begin is false when the cave cannot be flown from its start.
+bool begin_test_flight(bool from_cursor);
+void end_test_flight();       // "" when saved whole, else what the maker said
 
 void draw_editor(BITMAP *target);
 
