@@ -11,6 +11,7 @@
 #include "fx/music.h"
 #include "fx/sounds.h"
 #include "game/flow.h"
+#include "game/medals.h"
 #include "game/motion.h"
 #include "game/records.h"
 #include "game/replay.h"
@@ -714,6 +715,42 @@ static void test_flight(bool from_cursor)
     end_test_flight();
 }
 
+// The records of a cave of one's own, kept in [caves] by its level file's checksum like the campaign's.
+static void own_cave_key(char *name, int size, const char *what, unsigned checksum)
+{
+    snprintf(name, size, "%s_%08x", what, checksum);
+}
+
+LevelRecord own_cave_record(unsigned checksum)
+{
+    char name[32];
+    LevelRecord record;
+    own_cave_key(name, sizeof name, "time", checksum);
+    record.best_ms = read_setting_int("caves", name, NO_RECORD);
+    own_cave_key(name, sizeof name, "crashes", checksum);
+    record.fewest_crashes = read_setting_int("caves", name, NO_RECORD);
+    if (record.best_ms <= 0)
+        record.best_ms = NO_RECORD;
+    if (record.fewest_crashes < 0)
+        record.fewest_crashes = NO_RECORD;
+    return record;
+}
+
+void note_own_cave_flight(unsigned checksum, int time_ms, int crashes)
+{
+    const LevelRecord record = own_cave_record(checksum);
+    char name[32];
+    if (record.best_ms == NO_RECORD || time_ms < record.best_ms) {
+        own_cave_key(name, sizeof name, "time", checksum);
+        store_setting("caves", name, time_ms);
+    }
+    if (record.fewest_crashes == NO_RECORD || crashes < record.fewest_crashes) {
+        own_cave_key(name, sizeof name, "crashes", checksum);
+        store_setting("caves", name, crashes);
+    }
+    save_settings();
+}
+
 void fly_cave_file(const char *path)
 {
     static Cave cave;
@@ -732,6 +769,8 @@ void fly_cave_file(const char *path)
     name = name.substr(0, name.rfind('.'));
     start_own_cave(tiles, tiles.start_x, tiles.start_y, name.c_str());
     fly_own_cave();
+    if (ship_state == level_complete)
+        note_own_cave_flight(cave_file_checksum(path), last_result.time_ms, last_result.crashes);
     free_level(active_level);
     active_level = nullptr;
 }
@@ -928,9 +967,12 @@ static bool leave_editor()
 }
 
 // A key: true when the editor ends.
-static bool editor_key(int scancode, int shifts)
+static bool editor_key(int scancode, int ascii, int shifts)
 {
-    const bool ctrl = shifts & KB_CTRL_FLAG, shift = shifts & KB_SHIFT_FLAG;
+    // The key's character tells what was held with it, even when the modifier is let go before the key is
+    // read: Ctrl with a letter gives 1 .. 26, Shift a capital.
+    const bool ctrl = (shifts & KB_CTRL_FLAG) || (ascii >= 1 && ascii <= 26 && scancode >= KEY_A && scancode <= KEY_Z);
+    const bool shift = (shifts & KB_SHIFT_FLAG) || (ascii >= 'A' && ascii <= 'Z');
     switch (scancode) {
     case KEY_LEFT: cursor_col--; keep_cursor_in_view(); break;
     case KEY_RIGHT: cursor_col++; keep_cursor_in_view(); break;
@@ -1017,10 +1059,17 @@ static void editor_mouse()
             editor_begin_step();
     }
     if (buttons && !filling && (col != last_col || row != last_row || !held)) {
-        if (buttons & 1)
-            editor_paint(col, row);
-        else
-            editor_erase(col, row);
+        // A quick stroke jumps cells between two frames: the cells on the way are painted too.
+        const int from_col = last_col >= 0 && held ? last_col : col, from_row = last_col >= 0 && held ? last_row : row;
+        const int steps = std::max(std::abs(col - from_col), std::abs(row - from_row));
+        for (int i = steps > 0 ? 1 : 0; i <= steps; i++) {
+            const int c = from_col + (steps ? (col - from_col) * i / steps : 0);
+            const int r = from_row + (steps ? (row - from_row) * i / steps : 0);
+            if (buttons & 1)
+                editor_paint(c, r);
+            else
+                editor_erase(c, r);
+        }
     }
     if (!buttons && held) {
         if (filling && corner_col >= 0)
@@ -1048,8 +1097,8 @@ static void run_editor()
         update_frame_clock();
         editor_mouse();
         while (keypressed()) {
-            const int scancode = readkey() >> 8;
-            if (editor_key(scancode, key_shifts)) {
+            const int pressed = readkey();
+            if (editor_key(pressed >> 8, pressed & 0xff, key_shifts)) {
                 clear_keybuf();
                 return;
             }
@@ -1189,4 +1238,90 @@ void edit_cave_file(const char *path)
         editor_new_cave(name);
     }
     run_editor();
+}
+
+// ---- Your caves, from the records hub ----
+
+static void draw_own_caves(const std::vector<CaveEntry> &entries, int marked)
+{
+    const int w = back_buffer->w;
+    clear_bitmap(back_buffer);
+    textout_centre_ex(back_buffer, title_font(), "Your caves", w / 2, 5, 15, -1);
+    const int row_height = text_height(font) + 6;
+    int y = 5 + text_height(title_font()) + 16;
+    textout_ex(back_buffer, font, "Cave", 60, y, 8, -1);
+    textout_ex(back_buffer, font, "Best time", 300, y, 8, -1);
+    textout_ex(back_buffer, font, "Crashes", 400, y, 8, -1);
+    textout_ex(back_buffer, font, "Medal", 480, y, 8, -1);
+    y += row_height;
+    const int shown = (PICTURE_H - 40 - y) / row_height;
+    const int first = marked >= shown ? marked - shown + 1 : 0;
+    for (int i = first; i < (int)entries.size() && i < first + shown; i++) {
+        const CaveEntry &entry = entries[i];
+        const int colour = i == marked ? 16 : 15;
+        if (i == marked)
+            textout_ex(back_buffer, font, ">", 44, y, colour, -1);
+        textout_ex(back_buffer, font, entry.name.c_str(), 60, y, colour, -1);
+        if (!entry.damage.empty()) {
+            textout_ex(back_buffer, font, ("damaged: " + entry.damage).substr(0, 40).c_str(), 300, y, 8, -1);
+        } else if (!entry.cleared) {
+            textout_ex(back_buffer, font, "not cleared: Enter opens it in the editor", 300, y, 8, -1);
+        } else {
+            const LevelRecord record = own_cave_record(entry.checksum);
+            char time[24] = "-", crashes[16] = "-";
+            if (record.best_ms != NO_RECORD)
+                format_time(time, sizeof time, record.best_ms);
+            if (record.fewest_crashes != NO_RECORD)
+                snprintf(crashes, sizeof crashes, "%d", record.fewest_crashes);
+            textout_ex(back_buffer, font, time, 300, y, colour, -1);
+            textout_ex(back_buffer, font, crashes, 400, y, colour, -1);
+            ParTimes par;
+            std::string text;
+            const int medal = read_whole_file(cave_path(entry.name, "par"), &text, 256) &&
+                                      parse_par_times(text.c_str(), &par)
+                                  ? medal_for(par, record.best_ms)
+                                  : NO_MEDAL;
+            textout_ex(back_buffer, font, medal == NO_MEDAL ? "-" : medal_name(medal), 480, y, colour, -1);
+        }
+        y += row_height;
+    }
+    if (entries.empty())
+        textout_centre_ex(back_buffer, font, "No caves of your own yet: make one in the Cave Editor.", w / 2, y, 15, -1);
+    textout_centre_ex(back_buffer, font, "Up/Down: choose   Enter: fly it (or edit it)   Escape: back", w / 2,
+                      PICTURE_H - 20, 15, -1);
+    present_frame();
+}
+
+void show_own_caves(bool flights)
+{
+    std::vector<CaveEntry> entries;
+    list_caves(&entries);
+    int marked = 0;
+    clear_keybuf();
+    for (;;) {
+        while (!keypressed()) {
+            wait_for_frame();
+            update_frame_clock();
+            draw_own_caves(entries, marked);
+        }
+        const int scancode = readkey() >> 8;
+        if (scancode == KEY_ESC)
+            break;
+        if ((scancode == KEY_UP || scancode == KEY_DOWN) && !entries.empty()) {
+            marked = move_selection(marked, scancode, (int)entries.size());
+        } else if ((scancode == KEY_ENTER || scancode == KEY_ENTER_PAD) && flights && !entries.empty() &&
+                   entries[marked].damage.empty()) {
+            if (entries[marked].cleared)
+                fly_cave_file(entries[marked].path.c_str());
+            else
+                edit_cave_file(entries[marked].path.c_str());
+            list_caves(&entries);
+            marked = std::min(marked, std::max(0, (int)entries.size() - 1));
+            play_music(MUSIC_TITLE);
+            clear_keybuf();
+        } else if (scancode == KEY_F12) {
+            save_screenshot("VORL");
+        }
+    }
+    clear_keybuf();
 }

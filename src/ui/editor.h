@@ -5,6 +5,7 @@
 #include <allegro.h>
 #include <string>
 
+#include "game/records.h"
 #include "level/cave_maker.h"
 
 // What the palette paints: a kind of cell of one layer, or the start.
@@ -56,3 +57,9 @@ void draw_editor(BITMAP *target);
 void run_cave_editor();          // from the main menu: the list of caves, then the editor
 void edit_cave_file(const char *path);   // --edit FILE
 void fly_cave_file(const char *path);    // --cave FILE: a practice flight of one cave file
+// Your caves with their records, medals and clear checks; flights (or editing, for an uncleared one) only
+// when `flights` (from the main menu's hub).
+void show_own_caves(bool flights);
+// The best time and fewest crashes of a cave of one's own, in [caves] by its level file's checksum.
+LevelRecord own_cave_record(unsigned checksum);
+void note_own_cave_flight(unsigned checksum, int time_ms, int crashes);
