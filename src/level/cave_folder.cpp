@@ -213,3 +213,71 @@ std::string save_cave(const std::string &name, const Cave &cave, const unsigned 
         remove(run_path.c_str());
     return "";
 }
+
+static void read_pack(const std::string &folder_name, CavePack *pack)
+{
+    pack->folder = std::string(cave_folder) + "/" + folder_name;
+    pack->name = folder_name;
+    pack->checksum = 2166136261u;
+    std::string text;
+    if (!read_whole_file(pack->folder + "/pack.txt", &text, SOURCE_FILE_MAX)) {
+        pack->damage = "its pack.txt cannot be read";
+        return;
+    }
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        std::string line = text.substr(start, end - start);
+        start = end + 1;
+        line = line.substr(0, line.find(';'));
+        while (!line.empty() && isspace((unsigned char)line.back()))
+            line.pop_back();
+        while (!line.empty() && isspace((unsigned char)line.front()))
+            line.erase(0, 1);
+        if (!line.empty())
+            lines.push_back(line);
+    }
+    if (lines.size() < 2) {
+        pack->damage = "its pack.txt names no caves (a name, then one cave a line)";
+        return;
+    }
+    pack->name = lines[0].substr(0, 48);
+    static Cave cave;
+    for (size_t i = 1; i < lines.size() && pack->damage.empty(); i++) {
+        const std::string path = pack->folder + "/" + lines[i] + ".vk";
+        const char *reason = valid_cave_name(lines[i]) ? read_cave_file(path.c_str(), &cave) : "no cave name";
+        std::vector<CaveProblem> problems;
+        if (!reason)
+            check_cave(cave, &problems);
+        if (reason || !problems.empty())
+            pack->damage = lines[i] + ": " + (reason ? reason : problems[0].message.c_str());
+        pack->caves.push_back(path);
+        pack->checksum = (pack->checksum ^ cave_file_checksum(path)) * 16777619u;
+    }
+}
+
+void list_packs(std::vector<CavePack> *packs)
+{
+    packs->clear();
+    std::vector<std::string> folders;
+    al_ffblk found;
+    const std::string pattern = std::string(cave_folder) + "/*";
+    if (al_findfirst(pattern.c_str(), &found, FA_DIREC | FA_RDONLY | FA_ARCH) == 0) {
+        do {
+            const std::string name = found.name;
+            if ((found.attrib & FA_DIREC) && name != "." && name != ".." &&
+                exists((std::string(cave_folder) + "/" + name + "/pack.txt").c_str()))
+                folders.push_back(name);
+        } while (al_findnext(&found) == 0);
+        al_findclose(&found);
+    }
+    std::sort(folders.begin(), folders.end());
+    for (const std::string &folder : folders) {
+        CavePack pack = {};
+        read_pack(folder, &pack);
+        packs->push_back(pack);
+    }
+}

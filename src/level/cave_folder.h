@@ -35,3 +35,14 @@ const char *open_cave_file(const std::string &path, Cave *cave);
 std::string save_cave(const std::string &name, const Cave &cave, const unsigned char *run, int run_count);
 // The kept clearing run of the cave file at `path`; false when there is none that fits it.
 bool read_clearing_run(const std::string &path, unsigned char *steps, int capacity, int *count);
+
+// A cave pack: a folder in caves/ with several caves and a pack.txt, whose first line is the pack's name
+// and whose other lines name its caves (NAME for NAME.vk in the folder) in the order they are flown.
+struct CavePack {
+    std::string name;                 // the first line of pack.txt
+    std::string folder;               // caves/FOLDER
+    std::vector<std::string> caves;   // the level files, in order
+    std::string damage;               // why it cannot be flown; empty when it can
+    unsigned checksum;                // of all its level files, in order: what its records are kept by
+};
+void list_packs(std::vector<CavePack> *packs);   // by folder name; never fails on a bad pack

@@ -751,7 +751,8 @@ void note_own_cave_flight(unsigned checksum, int time_ms, int crashes)
     save_settings();
 }
 
-void fly_cave_file(const char *path)
+// One cave file flown from its start; true when its goal was reached, with the flight's time.
+static bool fly_one_cave(const char *path, int *time_ms)
 {
     static Cave cave;
     static CaveTiles tiles;
@@ -761,7 +762,7 @@ void fly_cave_file(const char *path)
         check_cave(cave, &problems);
     if (reason || !problems.empty()) {
         fprintf(stderr, "%s cannot be flown: %s.\n", path, reason ? reason : problems[0].message.c_str());
-        return;
+        return false;
     }
     build_cave_tiles(cave, &tiles);
     std::string name = path;
@@ -769,10 +770,48 @@ void fly_cave_file(const char *path)
     name = name.substr(0, name.rfind('.'));
     start_own_cave(tiles, tiles.start_x, tiles.start_y, name.c_str());
     fly_own_cave();
-    if (ship_state == level_complete)
+    const bool reached = ship_state == level_complete;
+    if (reached) {
         note_own_cave_flight(cave_file_checksum(path), last_result.time_ms, last_result.crashes);
+        *time_ms = last_result.time_ms;
+    }
     free_level(active_level);
     active_level = nullptr;
+    return reached;
+}
+
+void fly_cave_file(const char *path)
+{
+    int time_ms;
+    fly_one_cave(path, &time_ms);
+}
+
+static int pack_best_ms(const CavePack &pack)
+{
+    char name[32];
+    snprintf(name, sizeof name, "pack_%08x", pack.checksum);
+    const int best = read_setting_int("caves", name, NO_RECORD);
+    return best > 0 ? best : NO_RECORD;
+}
+
+// A pack's caves in order, like a short campaign: its time is the sum of theirs, flown without a break
+// (Escape in any cave ends the pack without a time).
+static void fly_pack(const CavePack &pack)
+{
+    long long total = 0;
+    for (const std::string &path : pack.caves) {
+        int time_ms = 0;
+        if (!fly_one_cave(path.c_str(), &time_ms))
+            return;
+        total += time_ms;
+    }
+    const int best = pack_best_ms(pack);
+    if (total < 100LL * 3600 * 1000 && (best == NO_RECORD || total < best)) {
+        char name[32];
+        snprintf(name, sizeof name, "pack_%08x", pack.checksum);
+        store_setting("caves", name, (int)total);
+        save_settings();
+    }
 }
 
 // ---- The editor's screen ----
@@ -1242,7 +1281,7 @@ void edit_cave_file(const char *path)
 
 // ---- Your caves, from the records hub ----
 
-static void draw_own_caves(const std::vector<CaveEntry> &entries, int marked)
+static void draw_own_caves(const std::vector<CaveEntry> &entries, const std::vector<CavePack> &packs, int marked)
 {
     const int w = back_buffer->w;
     clear_bitmap(back_buffer);
@@ -1254,13 +1293,34 @@ static void draw_own_caves(const std::vector<CaveEntry> &entries, int marked)
     textout_ex(back_buffer, font, "Crashes", 400, y, 8, -1);
     textout_ex(back_buffer, font, "Medal", 480, y, 8, -1);
     y += row_height;
-    const int shown = (PICTURE_H - 40 - y) / row_height;
+    const int count = (int)(entries.size() + packs.size());
+    const int shown = (PICTURE_H - 60 - y) / row_height;
     const int first = marked >= shown ? marked - shown + 1 : 0;
-    for (int i = first; i < (int)entries.size() && i < first + shown; i++) {
-        const CaveEntry &entry = entries[i];
+    for (int i = first; i < count && i < first + shown; i++) {
         const int colour = i == marked ? 16 : 15;
+        if (i == (int)entries.size()) {
+            textout_ex(back_buffer, font, "Cave packs, flown in order:", 60, y, 8, -1);
+            y += row_height;
+        }
         if (i == marked)
             textout_ex(back_buffer, font, ">", 44, y, colour, -1);
+        if (i >= (int)entries.size()) {
+            const CavePack &pack = packs[i - entries.size()];
+            char line[96];
+            snprintf(line, sizeof line, "%s (%d caves)", pack.name.c_str(), (int)pack.caves.size());
+            textout_ex(back_buffer, font, line, 60, y, colour, -1);
+            char time[24] = "-";
+            if (!pack.damage.empty()) {
+                textout_ex(back_buffer, font, ("damaged: " + pack.damage).substr(0, 40).c_str(), 300, y, 8, -1);
+            } else {
+                if (pack_best_ms(pack) != NO_RECORD)
+                    format_time(time, sizeof time, pack_best_ms(pack));
+                textout_ex(back_buffer, font, time, 300, y, colour, -1);
+            }
+            y += row_height;
+            continue;
+        }
+        const CaveEntry &entry = entries[i];
         textout_ex(back_buffer, font, entry.name.c_str(), 60, y, colour, -1);
         if (!entry.damage.empty()) {
             textout_ex(back_buffer, font, ("damaged: " + entry.damage).substr(0, 40).c_str(), 300, y, 8, -1);
@@ -1285,7 +1345,7 @@ static void draw_own_caves(const std::vector<CaveEntry> &entries, int marked)
         }
         y += row_height;
     }
-    if (entries.empty())
+    if (count == 0)
         textout_centre_ex(back_buffer, font, "No caves of your own yet: make one in the Cave Editor.", w / 2, y, 15, -1);
     textout_centre_ex(back_buffer, font, "Up/Down: choose   Enter: fly it (or edit it)   Escape: back", w / 2,
                       PICTURE_H - 20, 15, -1);
@@ -1295,28 +1355,36 @@ static void draw_own_caves(const std::vector<CaveEntry> &entries, int marked)
 void show_own_caves(bool flights)
 {
     std::vector<CaveEntry> entries;
+    std::vector<CavePack> packs;
     list_caves(&entries);
+    list_packs(&packs);
     int marked = 0;
     clear_keybuf();
     for (;;) {
+        const int count = (int)(entries.size() + packs.size());
         while (!keypressed()) {
             wait_for_frame();
             update_frame_clock();
-            draw_own_caves(entries, marked);
+            draw_own_caves(entries, packs, marked);
         }
         const int scancode = readkey() >> 8;
         if (scancode == KEY_ESC)
             break;
-        if ((scancode == KEY_UP || scancode == KEY_DOWN) && !entries.empty()) {
-            marked = move_selection(marked, scancode, (int)entries.size());
-        } else if ((scancode == KEY_ENTER || scancode == KEY_ENTER_PAD) && flights && !entries.empty() &&
-                   entries[marked].damage.empty()) {
-            if (entries[marked].cleared)
+        if ((scancode == KEY_UP || scancode == KEY_DOWN) && count > 0) {
+            marked = move_selection(marked, scancode, count);
+        } else if ((scancode == KEY_ENTER || scancode == KEY_ENTER_PAD) && flights && count > 0) {
+            if (marked >= (int)entries.size()) {
+                const CavePack &pack = packs[marked - entries.size()];
+                if (pack.damage.empty())
+                    fly_pack(pack);
+            } else if (entries[marked].damage.empty() && entries[marked].cleared) {
                 fly_cave_file(entries[marked].path.c_str());
-            else
+            } else if (entries[marked].damage.empty()) {
                 edit_cave_file(entries[marked].path.c_str());
+            }
             list_caves(&entries);
-            marked = std::min(marked, std::max(0, (int)entries.size() - 1));
+            list_packs(&packs);
+            marked = std::min(marked, std::max(0, (int)(entries.size() + packs.size()) - 1));
             play_music(MUSIC_TITLE);
             clear_keybuf();
         } else if (scancode == KEY_F12) {

@@ -242,3 +242,40 @@ TEST_F(EditorTest, DamagedAndForeignFilesInCavesAreListedWithTheirReason)
     EXPECT_NE(editor_open(cave_path("garbage", "vk"), "garbage"), nullptr);
     EXPECT_EQ(next_cave_name(), "cave01");
 }
+
+TEST_F(EditorTest, APackListsItsCavesInTheOrderOfItsFileAndNamesAMissingOne)
+{
+    editor_new_cave("first");
+    ASSERT_EQ(editor_save(), "");
+    editor_new_cave("second");
+    select_item(CAVE_ROCK);
+    editor_paint(12, 6);   // another file than the first
+    ASSERT_EQ(editor_save(), "");
+    const std::string f = folder;
+    for (const char *pack : {"/trip", "/broken"}) {
+        ASSERT_EQ(system(("mkdir '" + f + pack + "'").c_str()), 0);
+        ASSERT_EQ(system(("cp '" + f + "/first.vk' '" + f + "/second.vk' '" + f + pack + "/'").c_str()), 0);
+    }
+    std::ofstream(f + "/trip/pack.txt") << "A Short Trip\n; flown in this order\nsecond\nfirst\n";
+    std::ofstream(f + "/broken/pack.txt") << "Broken\nfirst\nthird\n";
+    std::ofstream(f + "/empty/pack.txt") << "Nothing in it\n";   // no such folder: not listed
+
+    std::vector<CavePack> packs;
+    list_packs(&packs);
+    ASSERT_EQ(packs.size(), 2u);
+    EXPECT_EQ(packs[0].name, "Broken");
+    EXPECT_EQ(packs[0].damage, "third: it is no level file (not a packed file)");
+    EXPECT_EQ(packs[1].name, "A Short Trip");
+    EXPECT_EQ(packs[1].damage, "");
+    ASSERT_EQ(packs[1].caves.size(), 2u);
+    EXPECT_EQ(packs[1].caves[0], f + "/trip/second.vk");
+    EXPECT_EQ(packs[1].caves[1], f + "/trip/first.vk");
+    // Its records follow its caves: the same caves in another order are another pack.
+    std::ofstream(f + "/trip/pack.txt") << "A Short Trip\nfirst\nsecond\n";
+    std::vector<CavePack> again;
+    list_packs(&again);
+    EXPECT_NE(again[1].checksum, packs[1].checksum);
+    std::vector<CaveEntry> caves;
+    list_caves(&caves);
+    EXPECT_EQ(caves.size(), 2u) << "a pack's caves are not listed as loose caves";
+}
