@@ -252,8 +252,11 @@ static void read_pack(const std::string &folder_name, CavePack *pack)
         std::vector<CaveProblem> problems;
         if (!reason)
             check_cave(cave, &problems);
+        int steps = 0;
         if (reason || !problems.empty())
             pack->damage = lines[i] + ": " + (reason ? reason : problems[0].message.c_str());
+        else if (!read_clearing_run(path, listed_run, RUN_MAX_STEPS, &steps))
+            pack->damage = lines[i] + ": not cleared (no run of its maker's beside it)";
         pack->caves.push_back(path);
         pack->checksum = (pack->checksum ^ cave_file_checksum(path)) * 16777619u;
     }

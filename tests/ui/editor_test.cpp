@@ -245,26 +245,37 @@ TEST_F(EditorTest, DamagedAndForeignFilesInCavesAreListedWithTheirReason)
 
 TEST_F(EditorTest, APackListsItsCavesInTheOrderOfItsFileAndNamesAMissingOne)
 {
-    editor_new_cave("first");
-    ASSERT_EQ(editor_save(), "");
-    editor_new_cave("second");
-    select_item(CAVE_ROCK);
-    editor_paint(12, 6);   // another file than the first
-    ASSERT_EQ(editor_save(), "");
+    for (const char *name : {"first", "second", "uncleared"}) {
+        editor_new_cave(name);
+        select_item(PAINT_START);
+        editor_paint(21, 10);   // over the goal: cleared by sinking onto it
+        select_item(CAVE_ROCK);
+        editor_paint(name[0] == 's' ? 12 : 13, 6);   // each another file
+        if (name[0] != 'u') {
+            ASSERT_TRUE(begin_test_flight(false));
+            sink_until_goal();
+            end_test_flight();
+            ASSERT_TRUE(edit_cleared);
+        }
+        ASSERT_EQ(editor_save(), "");
+    }
     const std::string f = folder;
     for (const char *pack : {"/trip", "/broken"}) {
         ASSERT_EQ(system(("mkdir '" + f + pack + "'").c_str()), 0);
-        ASSERT_EQ(system(("cp '" + f + "/first.vk' '" + f + "/second.vk' '" + f + pack + "/'").c_str()), 0);
+        ASSERT_EQ(system(("mv '" + f + "/'*.vk '" + f + "/'*.run '" + f + pack + "/'").c_str()), 0);
+        if (std::string(pack) == "/trip") {   // the same caves once more for the second pack
+            ASSERT_EQ(system(("cp '" + f + "/trip/'* '" + f + "/'").c_str()), 0);
+        }
     }
     std::ofstream(f + "/trip/pack.txt") << "A Short Trip\n; flown in this order\nsecond\nfirst\n";
-    std::ofstream(f + "/broken/pack.txt") << "Broken\nfirst\nthird\n";
+    std::ofstream(f + "/broken/pack.txt") << "Broken\nfirst\nuncleared\nthird\n";
     std::ofstream(f + "/empty/pack.txt") << "Nothing in it\n";   // no such folder: not listed
 
     std::vector<CavePack> packs;
     list_packs(&packs);
     ASSERT_EQ(packs.size(), 2u);
     EXPECT_EQ(packs[0].name, "Broken");
-    EXPECT_EQ(packs[0].damage, "third: it is no level file (not a packed file)");
+    EXPECT_EQ(packs[0].damage, "uncleared: not cleared (no run of its maker's beside it)");
     EXPECT_EQ(packs[1].name, "A Short Trip");
     EXPECT_EQ(packs[1].damage, "");
     ASSERT_EQ(packs[1].caves.size(), 2u);
@@ -275,7 +286,10 @@ TEST_F(EditorTest, APackListsItsCavesInTheOrderOfItsFileAndNamesAMissingOne)
     std::vector<CavePack> again;
     list_packs(&again);
     EXPECT_NE(again[1].checksum, packs[1].checksum);
+    std::ofstream(f + "/broken/pack.txt") << "Broken\nfirst\nthird\n";
+    list_packs(&again);
+    EXPECT_EQ(again[0].damage, "third: it is no level file (not a packed file)");
     std::vector<CaveEntry> caves;
     list_caves(&caves);
-    EXPECT_EQ(caves.size(), 2u) << "a pack's caves are not listed as loose caves";
+    EXPECT_EQ(caves.size(), 3u) << "the sources left in caves/: a pack's caves are not listed as loose caves";
 }
