@@ -3,8 +3,9 @@
 
 enum FlightTheme { THEME_CALM, THEME_TENSE, THEME_DEEP };
 
-// Level number 0 is a cave of the player's own, flown from memory (the editor) or from caves/; its name.
-enum { OWN_CAVE = 0 };
+// The level number a cave of the player's own is flown as (from the editor or from caves/): no level
+// file has it, so nothing of the campaign's records, runs or levels is touched; and its name.
+enum { OWN_CAVE = 255 };
 extern char own_cave_name[64];
 
 // "First Hop" for 1, ...; a number outside the campaign gets "Cave N" written into a static buffer.

@@ -10,14 +10,12 @@
 
 #include "game/medals.h"
 #include "game/replay.h"
+#include "level/campaign.h"
 #include "shell/settings.h"
 
 const char *cave_folder = "caves";
 
 enum { CAVE_FILE_MAX = 1 << 20, SOURCE_FILE_MAX = 1 << 20 };
-// The cave number a clearing run names: the campaign's are 1 to 99, and the level file's checksum ties the
-// run to its cave.
-enum { OWN_CAVE_RUN = 255 };
 
 bool read_whole_file(const std::string &path, std::string *bytes, size_t limit)
 {
@@ -78,7 +76,7 @@ bool read_clearing_run(const std::string &path, unsigned char *steps, int capaci
     if (checksum == 0)
         return false;
     std::string run = path.substr(0, path.size() - 3) + ".run";
-    return read_run_file(run.c_str(), OWN_CAVE_RUN, checksum, steps, capacity, count) == nullptr;
+    return read_run_file(run.c_str(), OWN_CAVE, checksum, steps, capacity, count) == nullptr;
 }
 
 static unsigned char listed_run[RUN_MAX_STEPS];
@@ -208,7 +206,7 @@ std::string save_cave(const std::string &name, const Cave &cave, const unsigned 
     else
         remove(par.c_str());
     if (run && run_count > 0)
-        write_run_file(run_path.c_str(), OWN_CAVE_RUN, bytes_checksum(bytes), run, run_count);
+        write_run_file(run_path.c_str(), OWN_CAVE, bytes_checksum(bytes), run, run_count);
     else
         remove(run_path.c_str());
     return "";

@@ -653,12 +653,44 @@ static void start_own_cave(const CaveTiles &tiles, int x, int y, const char *nam
     start_level_in_memory();
 }
 
+// A cave file being flown: its records and par times, for the level-complete screen; a test flight has none.
+static bool flying_file;
+static unsigned flying_checksum;
+static ParTimes flying_par;
+static std::string flying_path;
+static unsigned char kept_run[RUN_MAX_STEPS];
+
+// At the goal, as the campaign's records are: the records written at once, the screen told what was beaten.
+static void note_goal()
+{
+    const LevelRecord before = own_cave_record(flying_checksum);
+    last_result.new_time = before.best_ms == NO_RECORD || last_result.time_ms < before.best_ms;
+    last_result.new_crashes = before.fewest_crashes == NO_RECORD || last_result.crashes < before.fewest_crashes;
+    note_own_cave_flight(flying_checksum, last_result.time_ms, last_result.crashes);
+    // The cave's best run starts as its maker's clearing run; a faster flight to the goal takes its place.
+    int kept = 0, count = 0;
+    const unsigned char *steps = recorded_steps(&count);
+    if (read_clearing_run(flying_path, kept_run, RUN_MAX_STEPS, &kept) && count > 0 && count < kept) {
+        const std::string run = flying_path.substr(0, flying_path.size() - 3) + ".run";
+        write_run_file(run.c_str(), OWN_CAVE, flying_checksum, steps, count);
+    }
+    last_result.has_par = flying_par.gold_ms != NO_RECORD;
+    last_result.medal = medal_for(flying_par, last_result.time_ms);
+    last_result.ms_to_next_medal = ms_to_next_medal(flying_par, last_result.time_ms);
+}
+
 // Frames until Escape, or the key after the goal; then back to the menus' music.
 static void fly_own_cave()
 {
     restart_game_loop();
-    while (!key[KEY_ESC] && practice_flight != PRACTICE_OVER)
+    bool noted = false;
+    while (!key[KEY_ESC] && practice_flight != PRACTICE_OVER) {
         run_game_frame();
+        if (flying_file && !noted && ship_state == level_complete && last_result.level == OWN_CAVE) {
+            note_goal();
+            noted = true;
+        }
+    }
     stop_thrust_sound();
     practice_flight = NO_PRACTICE;
     while (key[KEY_ESC])   // the Escape that ended the flight does not also leave the editor
@@ -769,12 +801,17 @@ static bool fly_one_cave(const char *path, int *time_ms)
     name = name.substr(name.rfind('/') == std::string::npos ? 0 : name.rfind('/') + 1);
     name = name.substr(0, name.rfind('.'));
     start_own_cave(tiles, tiles.start_x, tiles.start_y, name.c_str());
+    flying_file = true;
+    flying_path = path;
+    flying_checksum = cave_file_checksum(path);
+    std::string par_text;
+    if (!read_whole_file(par_file_path(path), &par_text, 256) || !parse_par_times(par_text.c_str(), &flying_par))
+        flying_par = {NO_RECORD, NO_RECORD, NO_RECORD};
     fly_own_cave();
+    flying_file = false;
     const bool reached = ship_state == level_complete;
-    if (reached) {
-        note_own_cave_flight(cave_file_checksum(path), last_result.time_ms, last_result.crashes);
+    if (reached)
         *time_ms = last_result.time_ms;
-    }
     free_level(active_level);
     active_level = nullptr;
     return reached;
