@@ -1318,7 +1318,51 @@ void edit_cave_file(const char *path)
 
 // ---- Your caves, from the records hub ----
 
-static void draw_own_caves(const std::vector<CaveEntry> &entries, const std::vector<CavePack> &packs, int marked)
+// One row of "Your caves", its texts made when the list is read, not in every frame.
+struct OwnRow { std::string name, time, crashes, medal, note; bool pack_heading; };
+
+static void make_own_rows(const std::vector<CaveEntry> &entries, const std::vector<CavePack> &packs,
+                          std::vector<OwnRow> *rows)
+{
+    rows->clear();
+    for (const CaveEntry &entry : entries) {
+        OwnRow row = {entry.name, "", "", "", "", false};
+        if (!entry.damage.empty()) {
+            row.note = ("damaged: " + entry.damage).substr(0, 38);
+        } else if (!entry.cleared) {
+            row.note = "not cleared: Enter opens it in the editor";
+        } else {
+            const LevelRecord record = own_cave_record(entry.checksum);
+            char text[24] = "-";
+            if (record.best_ms != NO_RECORD)
+                format_time(text, sizeof text, record.best_ms);
+            row.time = text;
+            row.crashes = record.fewest_crashes != NO_RECORD ? std::to_string(record.fewest_crashes) : "-";
+            ParTimes par;
+            std::string par_text;
+            const int medal = read_whole_file(cave_path(entry.name, "par"), &par_text, 256) &&
+                                      parse_par_times(par_text.c_str(), &par)
+                                  ? medal_for(par, record.best_ms)
+                                  : NO_MEDAL;
+            row.medal = medal == NO_MEDAL ? "-" : medal_name(medal);
+        }
+        rows->push_back(row);
+    }
+    for (size_t i = 0; i < packs.size(); i++) {
+        const CavePack &pack = packs[i];
+        OwnRow row = {pack.name + " (" + std::to_string(pack.caves.size()) + " caves)", "-", "", "", "", i == 0};
+        if (!pack.damage.empty()) {
+            row.note = ("damaged: " + pack.damage).substr(0, 38);
+        } else if (pack_best_ms(pack) != NO_RECORD) {
+            char text[24];
+            format_time(text, sizeof text, pack_best_ms(pack));
+            row.time = text;
+        }
+        rows->push_back(row);
+    }
+}
+
+static void draw_own_caves(const std::vector<OwnRow> &rows, int marked)
 {
     const int w = back_buffer->w;
     clear_bitmap(back_buffer);
@@ -1330,55 +1374,25 @@ static void draw_own_caves(const std::vector<CaveEntry> &entries, const std::vec
     textout_ex(back_buffer, font, "Crashes", 400, y, 8, -1);
     textout_ex(back_buffer, font, "Medal", 480, y, 8, -1);
     y += row_height;
-    const int count = (int)(entries.size() + packs.size());
+    const int count = (int)rows.size();
     const int shown = (PICTURE_H - 60 - y) / row_height;
     const int first = marked >= shown ? marked - shown + 1 : 0;
     for (int i = first; i < count && i < first + shown; i++) {
+        const OwnRow &row = rows[i];
         const int colour = i == marked ? 16 : 15;
-        if (i == (int)entries.size()) {
+        if (row.pack_heading) {
             textout_ex(back_buffer, font, "Cave packs, flown in order:", 60, y, 8, -1);
             y += row_height;
         }
         if (i == marked)
             textout_ex(back_buffer, font, ">", 44, y, colour, -1);
-        if (i >= (int)entries.size()) {
-            const CavePack &pack = packs[i - entries.size()];
-            char line[96];
-            snprintf(line, sizeof line, "%s (%d caves)", pack.name.c_str(), (int)pack.caves.size());
-            textout_ex(back_buffer, font, line, 60, y, colour, -1);
-            char time[24] = "-";
-            if (!pack.damage.empty()) {
-                textout_ex(back_buffer, font, ("damaged: " + pack.damage).substr(0, 40).c_str(), 300, y, 8, -1);
-            } else {
-                if (pack_best_ms(pack) != NO_RECORD)
-                    format_time(time, sizeof time, pack_best_ms(pack));
-                textout_ex(back_buffer, font, time, 300, y, colour, -1);
-            }
-            y += row_height;
-            continue;
-        }
-        const CaveEntry &entry = entries[i];
-        textout_ex(back_buffer, font, entry.name.c_str(), 60, y, colour, -1);
-        if (!entry.damage.empty()) {
-            textout_ex(back_buffer, font, ("damaged: " + entry.damage).substr(0, 40).c_str(), 300, y, 8, -1);
-        } else if (!entry.cleared) {
-            textout_ex(back_buffer, font, "not cleared: Enter opens it in the editor", 300, y, 8, -1);
+        textout_ex(back_buffer, font, row.name.c_str(), 60, y, colour, -1);
+        if (!row.note.empty()) {
+            textout_ex(back_buffer, font, row.note.c_str(), 300, y, 8, -1);
         } else {
-            const LevelRecord record = own_cave_record(entry.checksum);
-            char time[24] = "-", crashes[16] = "-";
-            if (record.best_ms != NO_RECORD)
-                format_time(time, sizeof time, record.best_ms);
-            if (record.fewest_crashes != NO_RECORD)
-                snprintf(crashes, sizeof crashes, "%d", record.fewest_crashes);
-            textout_ex(back_buffer, font, time, 300, y, colour, -1);
-            textout_ex(back_buffer, font, crashes, 400, y, colour, -1);
-            ParTimes par;
-            std::string text;
-            const int medal = read_whole_file(cave_path(entry.name, "par"), &text, 256) &&
-                                      parse_par_times(text.c_str(), &par)
-                                  ? medal_for(par, record.best_ms)
-                                  : NO_MEDAL;
-            textout_ex(back_buffer, font, medal == NO_MEDAL ? "-" : medal_name(medal), 480, y, colour, -1);
+            textout_ex(back_buffer, font, row.time.c_str(), 300, y, colour, -1);
+            textout_ex(back_buffer, font, row.crashes.c_str(), 400, y, colour, -1);
+            textout_ex(back_buffer, font, row.medal.c_str(), 480, y, colour, -1);
         }
         y += row_height;
     }
@@ -1393,8 +1407,10 @@ void show_own_caves(bool flights)
 {
     std::vector<CaveEntry> entries;
     std::vector<CavePack> packs;
+    std::vector<OwnRow> rows;
     list_caves(&entries);
     list_packs(&packs);
+    make_own_rows(entries, packs, &rows);
     int marked = 0;
     clear_keybuf();
     for (;;) {
@@ -1402,7 +1418,7 @@ void show_own_caves(bool flights)
         while (!keypressed()) {
             wait_for_frame();
             update_frame_clock();
-            draw_own_caves(entries, packs, marked);
+            draw_own_caves(rows, marked);
         }
         const int scancode = readkey() >> 8;
         if (scancode == KEY_ESC)
@@ -1421,6 +1437,7 @@ void show_own_caves(bool flights)
             }
             list_caves(&entries);
             list_packs(&packs);
+            make_own_rows(entries, packs, &rows);
             marked = std::min(marked, std::max(0, (int)(entries.size() + packs.size()) - 1));
             play_music(MUSIC_TITLE);
             clear_keybuf();
