@@ -550,3 +550,18 @@ const unsigned char *recorded_steps(int *count)
     *count = recorded_count;
     return recorded;
 }
+
+// A cave flown from memory has no level file of its number to find a kept run by: its run is handed in,
+// after start_run_recording found none.
+void use_ghost_run(const unsigned char *steps, int count)
+{
+    if (count < 1 || count > RUN_MAX_STEPS)
+        return;
+    memcpy(ghost_steps, steps, count);
+    ghost_count = count;
+    ghost_next = 0;
+    ghost_ready = true;
+    run_refusal = nullptr;
+    if (!ghost_exhaust)
+        ghost_exhaust = new_particle_source(1, 1, 1, 1000);
+}

@@ -52,3 +52,5 @@ const char *read_run_file(const char *path, int level, unsigned checksum, unsign
 void run_file_path(char *path, int size, int level);
 // The steps of the flight in progress so far: what the cave editor keeps of its maker's clearing flight.
 const unsigned char *recorded_steps(int *count);
+// The ghost of a cave flown from memory (a cave of the player's own), given after the cave has started.
+void use_ghost_run(const unsigned char *steps, int count);

@@ -807,6 +807,9 @@ static bool fly_one_cave(const char *path, int *time_ms)
     std::string par_text;
     if (!read_whole_file(par_file_path(path), &par_text, 256) || !parse_par_times(par_text.c_str(), &flying_par))
         flying_par = {NO_RECORD, NO_RECORD, NO_RECORD};
+    int kept = 0;
+    if (read_clearing_run(path, kept_run, RUN_MAX_STEPS, &kept))
+        use_ghost_run(kept_run, kept);   // the cave's best run flies beside the ship, as in the campaign
     fly_own_cave();
     flying_file = false;
     const bool reached = ship_state == level_complete;
