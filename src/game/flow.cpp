@@ -79,7 +79,7 @@ static bool choose_difficulty()
 
 // Every value the motion reads starts afresh, so a cave's first steps are the same whatever was flown
 // before (a recording made after another flight must fly as one made first).
-void start_level()
+static void reset_level_values()
 {
     ship_vx = ship_vy = 0;
     accel_x = accel_y = 0;
@@ -92,11 +92,10 @@ void start_level()
     fuel_capacity = 100;
     fuel = 100;
     ship_state = flying;
+}
 
-    free_level(active_level);
-    active_level = new_level();
-    load_level(current_level);
-
+static void begin_level()
+{
     start_x = level_start_x;
     start_y = level_start_y;
     ship_x = (float)start_x;
@@ -106,6 +105,21 @@ void start_level()
     take_chosen_assists();
     start_level_timing();
     start_run_recording();
+}
+
+void start_level()
+{
+    reset_level_values();
+    free_level(active_level);
+    active_level = new_level();
+    load_level(current_level);
+    begin_level();
+}
+
+void start_level_in_memory()
+{
+    reset_level_values();
+    begin_level();
 }
 
 void restart_game_loop()

@@ -27,6 +27,8 @@ void start_practice(int level);
 // pause menu goes on as a new game.
 void fly_practice(int level);
 void start_level();
+// A cave already in active_level, level_start_x/y and the tiles (the editor's): start_level without the file.
+void start_level_in_memory();
 void restart_game_loop();         // tick_count, last_tick and frame_delta to 0; empties the key buffer
 int run_logic_steps();            // measures the frame and runs the whole steps due; returns how many
 void compose_game_frame();        // runs the steps due and draws the scene into back_buffer

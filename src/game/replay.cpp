@@ -621,3 +621,24 @@ void watch_best_run(int level, bool assisted)
         key[key_bindings->*step_controls[i]] = 0;
     clear_keybuf();
 }
+
+const unsigned char *recorded_steps(int *count)
+{
+    *count = recorded_count;
+    return recorded;
+}
+
+// A cave flown from memory has no level file of its number to find a kept run by: its run is handed in,
+// after start_run_recording found none.
+void use_ghost_run(const unsigned char *steps, int count)
+{
+    if (count < 1 || count > RUN_MAX_STEPS)
+        return;
+    memcpy(ghost_steps, steps, count);
+    ghost_count = count;
+    ghost_next = 0;
+    ghost_ready = true;
+    run_refusal = nullptr;
+    ghost_assists = flight_assists;
+    fly_ghost_path();
+}

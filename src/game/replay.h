@@ -71,3 +71,7 @@ void run_file_path(char *path, int size, int level, bool assisted = false);
 // The check a run file carries: of every byte but its own four, which it is written into.
 unsigned run_file_checksum(const unsigned char *data, size_t size);
 void put_run_file_checksum(unsigned char *data, size_t size);
+// The steps of the flight in progress so far: what the cave editor keeps of its maker's clearing flight.
+const unsigned char *recorded_steps(int *count);
+// The ghost of a cave flown from memory (a cave of the player's own), given after the cave has started.
+void use_ghost_run(const unsigned char *steps, int count);

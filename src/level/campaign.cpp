@@ -25,10 +25,14 @@ static const CaveInfo caves[] = {
 };
 enum { CAVE_COUNT = sizeof caves / sizeof caves[0] };
 
+char own_cave_name[64];
+
 const char *level_name(int number)
 {
     if (number >= 1 && number <= CAVE_COUNT)
         return caves[number - 1].name;
+    if (number == OWN_CAVE && own_cave_name[0])
+        return own_cave_name;
     static char unnamed[24];
     snprintf(unnamed, sizeof unnamed, "Cave %d", number);
     return unnamed;

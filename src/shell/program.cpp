@@ -30,6 +30,7 @@
 #include "ui/options.h"
 #include "ui/credits.h"
 #include "ui/high_scores.h"
+#include "ui/editor.h"
 
 BITMAP *back_buffer = nullptr;
 BITMAP *ship_area_bitmap = nullptr;
@@ -228,14 +229,14 @@ void start_up()
 }
 
 static const char main_menu_items[] =
-    "Resume Last Game\0New Game\0Options\0Credits\0High Score\0Quit";
+    "Resume Last Game\0New Game\0Options\0Credits\0High Score\0Cave Editor\0Quit";
 
 void main_menu_loop()
 {
     for (;;) {
         play_music(MUSIC_TITLE);
         clear_keybuf();
-        int choice = run_menu(draw_title_backdrop, (FONT *)GameData[DATA_TITLE_FONT].dat, "VORLAKE", 6,
+        int choice = run_menu(draw_title_backdrop, (FONT *)GameData[DATA_TITLE_FONT].dat, "VORLAKE", 7,
                               (FONT *)GameData[DATA_ITEM_FONT].dat, main_menu_items);
         switch (choice) {
         case 0: run_game(can_resume ? RESUME_GAME : NEW_GAME); break;
@@ -243,6 +244,7 @@ void main_menu_loop()
         case 2: options_screen(draw_title_backdrop); break;
         case 3: show_credits(credits_table, draw_title_backdrop); break;
         case 4: show_high_scores(HUB_FROM_MENU); break;
+        case 5: run_cave_editor(); break;
         default: quit_program(draw_title_backdrop); break;
         }
     }

@@ -18,6 +18,7 @@
 #include "shell/datafile.h"
 #include "shell/program.h"
 #include "shell/display.h"
+#include "ui/editor.h"
 
 int hub_marked_level = 0;
 int hub_marked_assisted = 0;
@@ -173,6 +174,13 @@ static void draw_campaign_line(FONT *row_font, int y)
     textout_centre_ex(back_buffer, row_font, line, back_buffer->w / 2, y + 8, TEXT_COLOUR, -1);
 }
 
+// The caves of the player's own are one key away, on a screen of their own.
+static void draw_own_caves_line(FONT *row_font)
+{
+    textout_centre_ex(back_buffer, row_font, "Your caves: C", back_buffer->w / 2, back_buffer->h - 20 - text_height(row_font) - 6,
+                      TEXT_COLOUR, -1);
+}
+
 // The keys that do something now, at the foot of the screen.
 static void draw_key_line(FONT *row_font, int caller, bool watchable)
 {
@@ -185,6 +193,7 @@ static void draw_key_line(FONT *row_font, int caller, bool watchable)
     else if (any)
         line = "Up/Down: choose a cave   Escape: back";
     textout_centre_ex(back_buffer, row_font, line, back_buffer->w / 2, back_buffer->h - 20, TEXT_COLOUR, -1);
+    draw_own_caves_line(row_font);
 }
 
 static void show_hub_frame(int caller, bool watchable)
@@ -249,6 +258,8 @@ void show_high_scores(int caller)
             play_music(MUSIC_TITLE);   // back from the cave's music to the menus'
             take_level_checksums();
             clear_keybuf();
+        } else if (scancode == KEY_C) {
+            show_own_caves(caller == HUB_FROM_MENU);
         } else if (scancode == KEY_R && watchable) {
             watch_best_run(hub_marked_level, hub_marked_assisted);
             play_music(MUSIC_TITLE);

@@ -23,7 +23,7 @@ end_game_and_quit() {
   press Down Down Down Return   # "End Game"
   press Return                  # "Yes"
   sleep 0.3
-  press Down Down Down Down Down Return Return
+  press Down Down Down Down Down Down Return Return   # "Quit" (after "Cave Editor"), "Yes"
   wait_exit 15
 }
 

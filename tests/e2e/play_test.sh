@@ -76,8 +76,8 @@ game_picture main.png
 check "back in a menu" [ "$(white_pixels main.png)" -gt 500 ]
 check "the main menu has no game scene behind it" [ "$(pixel_rgb main.png 630 300)" != "$strip" ]
 
-# Item 5 is "Quit" only in the main menu (in the pause menu it is "Credits").
-press Down Down Down Down Down Return Return
+# Item 6 is "Quit" only in the main menu (in the pause menu it is "High Score").
+press Down Down Down Down Down Down Return Return   # "Quit" (after "Cave Editor"), "Yes"
 wait_exit 15
 check "Quit from the main menu, then Yes, exits with status 0" [ "$EXIT_STATUS" = 0 ]
 check "a new game leaves c = -1 in the settings" [ "$(setting etc c)" = "-1" ]

@@ -59,7 +59,7 @@ press Escape Escape
 sleep 0.5
 check "Escape then Escape keeps the game running" game_running
 # Quit, then "Yes": status 0 and the seven settings of a quit.
-press Down Down Down Down Down Return Return
+press Down Down Down Down Down Down Return Return   # "Quit" (after "Cave Editor"), "Yes"
 wait_exit 15
 check "Quit then Yes exits with status 0" [ "$EXIT_STATUS" = 0 ]
 for k in "sound sound_on" "sound music_on" "sound sound_vol" "sound music_vol" "etc x" "etc l" "etc d"; do

@@ -37,14 +37,14 @@ TEST_F(LevelTest, CompiledSourceReadsBackAsItsCells)
                              "tileset 0\n"
                              "define walking X metal\n"
                              "define background * 77   ; a slot by number\n"
-                             "pad fast 9 2 2\n"
+                             "pad fast 9 3 2\n"
                              "\n"
                              "walking 2 1\n"
                              "############\n"
                              "#..........#\n"
                              "#.@........#\n"
                              "#.SS.#.X...#\n"
-                             "#....##..GG#\n"
+                             "#.##.##..GG#\n"
                              "############\n"
                              "end\n"
                              "background 0 0\n"
@@ -65,12 +65,12 @@ TEST_F(LevelTest, CompiledSourceReadsBackAsItsCells)
     struct Cell { int col, row, tile; };
     const Cell cells[] = {
         {4, 4, TILE_PAD_SLOW},  {5, 4, TILE_PAD_SLOW},  {11, 5, TILE_PAD_GOAL}, {12, 5, TILE_PAD_GOAL},
-        {9, 2, TILE_PAD_FAST},  {10, 2, TILE_PAD_FAST}, {9, 4, TILE_METAL},     {4, 3, TILE_EMPTY},
+        {9, 3, TILE_PAD_FAST},  {10, 3, TILE_PAD_FAST}, {9, 4, TILE_METAL},     {4, 3, TILE_EMPTY},
         {7, 4, TILE_ROCK + ROCK_SOUTH},                          // a stub of rock rising from the floor
         {7, 5, TILE_ROCK + ROCK_NORTH + ROCK_EAST + ROCK_SOUTH},
         {8, 5, TILE_ROCK + ROCK_SOUTH + ROCK_WEST},
         {5, 1, TILE_ROCK + ROCK_NORTH + ROCK_EAST + ROCK_WEST},   // the roof: rock goes on above the map
-        {5, 6, TILE_ROCK + ROCK_EAST + ROCK_SOUTH + ROCK_WEST},  // the floor
+        {6, 6, TILE_ROCK + ROCK_EAST + ROCK_SOUTH + ROCK_WEST},  // the floor
         {13, 5, TILE_ROCK + ROCK_NORTH + ROCK_EAST + ROCK_SOUTH}, // a pad beside rock is no rock
         {2, 1, TILE_ROCK_CORNER_SE},  {13, 1, TILE_ROCK_CORNER_SW},
         {2, 6, TILE_ROCK_CORNER_NE},  {13, 6, TILE_ROCK_CORNER_NW},
@@ -110,8 +110,8 @@ TEST_F(LevelTest, CompiledSourceReadsBackAsItsCells)
 // Deep rock mixes the plain filling with cracked variants, fixed by position so every build agrees.
 TEST_F(LevelTest, DeepRockGetsVariantsFixedByPosition)
 {
-    // One open row on top for the ship; the rock under it is 13 rows deep.
-    std::string source = "start 650 610\npad goal 20 32 2\nwalking 20 19\n............\n";
+    // One open row on top for the ship, the goal on the rock; the rock under it is 13 rows deep.
+    std::string source = "start 650 610\npad goal 20 20 2\nwalking 20 19\n............\n";
     for (int row = 0; row < 13; row++)
         source += "############\n";
     source += "end\n";
@@ -119,7 +119,7 @@ TEST_F(LevelTest, DeepRockGetsVariantsFixedByPosition)
     load_level(1);
     int plain = 0, variants = 0, grains = 0;
     bool grain_seen[TILE_ROCK_DEEP_VARIANTS] = {};
-    for (int row = 21; row < 31; row++)
+    for (int row = 22; row < 32; row++)
         for (int col = 21; col < 31; col++) {
             int tile = active_level->walking->rows[row][col];
             plain += tile == TILE_ROCK + 15;
