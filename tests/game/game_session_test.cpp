@@ -139,7 +139,9 @@ TEST_F(GameSessionTest, GameFramesSwitchTheMusicFromTheTitleToTheCaveThePhraseAn
 TEST_F(GameSessionTest, TheHubFliesTheMarkedCaveAloneAndComesBack)
 {
     for (LevelRecord &record : level_records)
-        record = LevelRecord{NO_RECORD, NO_RECORD};
+        record = LevelRecord{NO_RECORD, NO_RECORD, 0};
+    for (LevelRecord &record : assisted_records)
+        record = LevelRecord{NO_RECORD, NO_RECORD, 0};
     level_records[2] = LevelRecord{50000, 1};
     level_records[5] = LevelRecord{99000, 0};
     hub_marked_level = 0;

@@ -114,6 +114,8 @@ TEST_F(FrameAllocationTest, FramesOfEveryStateAllocateNothing)
     draw_title_picture(back_buffer);   // its quick form is made once, at the first drawing
     ship_state = level_complete;       // so are the sprites of the level-complete screen's lines
     draw_scene();
+    ship_state = flying;               // and the kept picture of the sky and rock behind the ship
+    draw_scene();
 
     counting_allocations = true;
     allocations = 0;
