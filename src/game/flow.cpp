@@ -167,8 +167,7 @@ void compose_game_frame()
     play_music(flight_piece());
     run_logic_steps();
     update_runs();
-    clear_bitmap(back_buffer);
-    draw_scene_picture();
+    draw_scene_picture();   // covers the whole picture: no clear first
 }
 
 void run_game_frame()

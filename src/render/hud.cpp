@@ -51,12 +51,58 @@ static const WarningWord warning_words[] = {
     {&fuel_warning_for, "LOW FUEL", 12},
 };
 
+// The HUD's lines change nearly every frame (the clock above all) but are made of a few glyphs: each
+// printable glyph of the font is kept as a sprite in the HUD's colour, and a line is drawn from them.
+enum { FIRST_GLYPH = 32, GLYPH_COUNT = 95 };
+static PieceSprite *hud_glyphs[GLYPH_COUNT];
+static int hud_glyph_advance[GLYPH_COUNT];
+static FONT *hud_glyph_font = nullptr;
+bool keep_hud_glyphs = true;
+
+static bool hud_glyphs_ready(BITMAP *bmp)
+{
+    if (!keep_hud_glyphs || !is_memory_bitmap(bmp) || bitmap_color_depth(bmp) != 8)
+        return false;
+    if (hud_glyph_font == font)
+        return true;
+    for (int g = 0; g < GLYPH_COUNT; g++) {
+        destroy_piece_sprite(hud_glyphs[g]);
+        const char text[2] = {(char)(FIRST_GLYPH + g), 0};
+        hud_glyphs[g] = make_text_sprite(font, text, HUD_TEXT);
+        hud_glyph_advance[g] = text_length(font, text);
+    }
+    hud_glyph_font = font;
+    return true;
+}
+
+// Where textout_ex draws the line; a line with a character outside the kept glyphs goes to textout.
+static void draw_hud_text(BITMAP *bmp, const char *text, int x, int y)
+{
+    bool kept = hud_glyphs_ready(bmp);
+    for (const char *c = text; kept && *c; c++)
+        kept = (unsigned char)*c >= FIRST_GLYPH && (unsigned char)*c < FIRST_GLYPH + GLYPH_COUNT;
+    if (!kept) {
+        textout_ex(bmp, font, text, x, y, HUD_TEXT, -1);
+        return;
+    }
+    for (const char *c = text; *c; c++) {
+        const int g = (unsigned char)*c - FIRST_GLYPH;
+        draw_text_sprite(bmp, hud_glyphs[g], x, y);
+        x += hud_glyph_advance[g];
+    }
+}
+
+static void draw_hud_text_right(BITMAP *bmp, const char *text, int x, int y)
+{
+    draw_hud_text(bmp, text, x - text_length(font, text), y);
+}
+
 static void draw_warnings(BITMAP *bmp)
 {
     for (const WarningWord &warning : warning_words) {
         float on_for = *warning.on_for;
         if (on_for != WARNING_OFF && (int)(on_for / WARNING_BLINK_EVERY) % 2 == 0)
-            textout_ex(bmp, font, warning.word, WARNING_X, bmp->h - warning.text_row_from_bottom, HUD_TEXT, -1);
+            draw_hud_text(bmp, warning.word, WARNING_X, bmp->h - warning.text_row_from_bottom);
     }
 }
 
@@ -66,7 +112,7 @@ static void draw_cave_clock(BITMAP *bmp)
     char time_text[24];
     format_time(time_text, sizeof time_text, (int)(level_time * 10));
     snprintf(text_line, sizeof text_line, "Time: %s  Crashes: %d", time_text, crash_count - crashes_at_level_start);
-    textout_right_ex(bmp, font, text_line, bmp->w - 4, bmp->h - 28, HUD_TEXT, -1);
+    draw_hud_text_right(bmp, text_line, bmp->w - 4, bmp->h - 28);
 }
 
 void draw_hud()
@@ -97,9 +143,9 @@ void draw_hud()
     fill_rect(bmp, fuel_split, h - 16, w, h, FUEL_EMPTY);
 
     snprintf(text_line, sizeof text_line, "Heat: %0.2f%%", heat * 100 / heat_limit);
-    textout_ex(bmp, font, text_line, 0, h - 28, HUD_TEXT, -1);
+    draw_hud_text(bmp, text_line, 0, h - 28);
     snprintf(text_line, sizeof text_line, "Fuel: %0.2f%%", fuel * 100 / fuel_capacity);
-    textout_ex(bmp, font, text_line, 0, h - 12, HUD_TEXT, -1);
+    draw_hud_text(bmp, text_line, 0, h - 12);
     draw_cave_clock(bmp);
 
     if (ship_state == flying)

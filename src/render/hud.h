@@ -12,6 +12,9 @@ enum HudColour {
 enum { HUD_RIGHT_STRIP = 16, HUD_BOTTOM_STRIP = 48 };
 
 void draw_hud();
+// The HUD's texts are drawn glyph by glyph from sprites of the font's glyphs, made at the first drawing;
+// false draws them with textout, as the plain calls do.
+extern bool keep_hud_glyphs;
 void draw_level_complete_screen();   // announces the next cave, or the end of the campaign after the last
 // Drawn instead of the level when the last load read no level file (level_file_state). Its texts keep
 // clear of the band where the pause menu's title and items stand, so the menu over it stays readable.

@@ -164,12 +164,14 @@ static void make_view_key(ViewKey *key)
     }
 }
 
-// Stars and tile layers into back_buffer, whose clipped part is still clear (every caller clears it).
+// Stars and tile layers over the whole clipped part of back_buffer, whatever it held before: the kept
+// copy covers all of it, and without one the part is cleared first. The game loop need not clear.
 static void draw_sky_and_rock()
 {
     if (keep_view && is_memory_bitmap(back_buffer))
         make_view_key(&view_key);
     if (!keep_view || !is_memory_bitmap(back_buffer) || view_key.cell_count > VIEW_CELLS_MAX) {
+        clear_bitmap(back_buffer);
         draw_parallax_stars();
         draw_tile_layers();
         return;
@@ -196,6 +198,7 @@ static void draw_sky_and_rock()
     if (view_picture)
         blit(view_picture, back_buffer, left, top, left, top, right - left + 1, bottom - top + 1);
     else {
+        clear_bitmap(back_buffer);
         draw_parallax_stars();
         draw_tile_layers();
     }
@@ -291,11 +294,15 @@ void draw_scene()
     scene_under_menu = false;
 }
 
+// Every pixel of the picture is drawn, whatever back_buffer held: the flight's sky and rock and the HUD's
+// strips cover it whole, and the other screens start from a clear picture.
 void draw_scene_picture()
 {
     if (ship_state == level_complete && !watching_run) {   // a run watched ends on its goal, in the cave
+        clear_bitmap(back_buffer);
         draw_level_complete_screen();
     } else if (level_file_state != LEVEL_READ) {
+        clear_bitmap(back_buffer);
         draw_empty_cave_screen();   // nothing to fly in: the ending, or the file that is missing
     } else {
         update_camera();

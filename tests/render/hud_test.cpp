@@ -481,3 +481,44 @@ TEST_F(HudTest, TheCavesClockAndCrashesStandAtTheRightOfTheHeatBar)
     level_time = 0;
     crash_count = crashes_at_level_start = 0;
 }
+
+// The texts drawn from the kept glyphs are the very pixels textout draws: every line, the warning words,
+// the clock right-aligned, over a background that is not clear.
+TEST_F(HudTest, TextsFromKeptGlyphsDrawWhatTextoutDraws)
+{
+    struct Case { float heat, fuel, level_time; int crashes; float warning_for; ShipState state; };
+    const Case cases[] = {
+        {0, 100, 0, 0, WARNING_OFF, flying},
+        {12.345f, 67.891f, 61.27f, 3, 0, flying},
+        {99.99f, 0.01f, 3599.99f, 12, 10, flying},
+        {150, -20, 7.5f, 0, 30, flying},
+        {40, 20, 100, 1, 0, destroyed},
+    };
+    BITMAP *plain = create_bitmap(640, 480);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << "heat " << c.heat << " fuel " << c.fuel << " time " << c.level_time);
+        heat = c.heat;
+        fuel = c.fuel;
+        level_time = c.level_time;
+        crash_count = crashes_at_level_start + c.crashes;
+        heat_warning_for = fuel_warning_for = c.warning_for;
+        ship_state = c.state;
+        for (bool kept : {false, true}) {
+            keep_hud_glyphs = kept;
+            for (int y = 0; y < 480; y++)
+                for (int x = 0; x < 640; x++)
+                    back_buffer->line[y][x] = (unsigned char)(x * 7 + y * 13);
+            draw_hud();
+            if (!kept)
+                blit(back_buffer, plain, 0, 0, 0, 0, 640, 480);
+        }
+        int wrong = 0;
+        for (int y = 0; y < 480; y++)
+            wrong += memcmp(back_buffer->line[y], plain->line[y], 640) != 0;
+        EXPECT_EQ(wrong, 0);
+        EXPECT_GT(count_colour(back_buffer, HUD_TEXT, 0, 448, 639, 479), 100) << "the texts are there";
+    }
+    destroy_bitmap(plain);
+    heat_warning_for = fuel_warning_for = WARNING_OFF;
+    ship_state = flying;
+}

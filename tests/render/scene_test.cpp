@@ -309,14 +309,18 @@ TEST_F(SceneDrawTest, KeptSkyAndRockDrawTheFrameThePlainCallsDraw)
         clear_bitmap(back_buffer);
         draw_scene_picture();
         blit(back_buffer, plain, 0, 0, 0, 0, 640, 480);
-        keep_view = true;
-        clear_bitmap(back_buffer);
-        draw_scene_picture();
-        int wrong = 0;
-        for (int y = 0; y < 480; y++)
-            wrong += memcmp(back_buffer->line[y], plain->line[y], 640) != 0;
-        EXPECT_EQ(wrong, 0) << "rows differ after " << step.what;
+        // The game loop does not clear: over whatever the buffer held, kept or not, the frame is the same.
+        for (bool kept : {true, false}) {
+            keep_view = kept;
+            fill_pattern(back_buffer, 7);
+            draw_scene_picture();
+            int wrong = 0;
+            for (int y = 0; y < 480; y++)
+                wrong += memcmp(back_buffer->line[y], plain->line[y], 640) != 0;
+            EXPECT_EQ(wrong, 0) << "rows differ after " << step.what << (kept ? ", kept" : ", plain over a pattern");
+        }
         EXPECT_GT(count_colour(back_buffer, 100), 0) << step.what;
     }
+    keep_view = true;
     destroy_bitmap(plain);
 }
