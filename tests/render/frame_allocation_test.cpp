@@ -112,10 +112,8 @@ TEST_F(FrameAllocationTest, FramesOfEveryStateAllocateNothing)
     for (int i = 0; i < DEBRIS_COUNT; i++)
         debris[i] = DebrisPiece{1000, 250, (float)(i * 32), 0, 3};
     draw_title_picture(back_buffer);   // its quick form is made once, at the first drawing
-    draw_scene();                      // and the HUD's glyphs, at the first flying frame
+    draw_scene();                      // the HUD's glyphs and the kept sky and rock, at the first flying frame
     ship_state = level_complete;       // so are the sprites of the level-complete screen's lines
-    draw_scene();
-    ship_state = flying;               // and the kept picture of the sky and rock behind the ship
     draw_scene();
 
     counting_allocations = true;
