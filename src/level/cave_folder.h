@@ -13,7 +13,8 @@ struct CaveEntry {
     std::string name;     // the file name without .vk
     std::string path;     // caves/NAME.vk, or caves/NAME.txt for a source not yet a cave
     std::string damage;   // why it cannot be flown or opened; empty when it can
-    bool cleared;         // its maker flew it from start to goal: the kept run fits the file
+    bool cleared;         // its maker flew it from start to goal: the kept run, flown again, reaches it
+    std::string refusal;  // why a run kept beside it does not clear it; empty when there is none or it does
     int author_ms;        // that flight's time
     unsigned checksum;    // of the level file
 };
