@@ -377,8 +377,11 @@ const char *editor_open(const std::string &path, const std::string &name)
     static unsigned char steps[RUN_MAX_STEPS];
     int count = 0;
     const std::string level = path.substr(0, path.rfind('.')) + ".vk";
+    static Cave flown;
+    RunHeader header;
     if (level.compare(0, strlen(cave_folder) + 1, std::string(cave_folder) + "/") == 0 &&
-        read_clearing_run(level, steps, RUN_MAX_STEPS, &count)) {
+        read_clearing_run(level, steps, RUN_MAX_STEPS, &count, &header) && !read_cave_file(level.c_str(), &flown) &&
+        run_clears_cave(flown, steps, count, header.assists)) {
         clearing_run.assign(steps, steps + count);
         edit_cleared = true;
         author_ms = count * STEP_MS;
