@@ -91,11 +91,11 @@ bool read_clearing_run(const std::string &path, unsigned char *steps, int capaci
 
 bool run_clears_cave(const Cave &cave, const unsigned char *steps, int count, const Assists &assists)
 {
-    if (!GameData)
-        return false;   // no tiles to meet the rock with
     static CaveTiles tiles;
     static Level *proof_level;
     build_cave_tiles(cave, &tiles);
+    if (!GameData || tiles.tileset < 0 || tiles.tileset >= TILESET_COUNT || !GameData[tileset_entries[tiles.tileset]].dat)
+        return false;   // no tiles to meet the rock with
     if (!proof_level)
         proof_level = new_level();
     Layer *layers[CAVE_LAYER_COUNT] = {proof_level->walking, proof_level->background, proof_level->foreground};
