@@ -1219,7 +1219,7 @@ static void list_rows(std::vector<ListRow> *rows)
             format_time(time, sizeof time, entry.author_ms);
             text += std::string(" -- cleared, ") + time;
         } else {
-            text += " -- not cleared";
+            text += " -- not cleared" + (entry.refusal.empty() ? std::string() : ": " + entry.refusal);
         }
         rows->push_back({text, entry.path, entry.name, false, entry.damage});
     }
@@ -1345,11 +1345,10 @@ void read_own_rows(std::vector<OwnRow> *rows)
     for (const CaveEntry &entry : entries) {
         OwnRow row = {entry.name, "", "", "", entry.path, OWN_ROW_DAMAGED, NO_MEDAL, nullptr};
         if (!entry.damage.empty()) {
-            row.note = ("damaged: " + entry.damage).substr(0, 48);
+            row.note = ("damaged: " + entry.damage).substr(0, 47);   // within the screen, in the small font
         } else if (!entry.cleared) {
             row.kind = OWN_ROW_UNCLEARED;
-            row.note = entry.refusal.empty() ? "not cleared: Enter opens it in the editor"
-                                             : ("not cleared: " + entry.refusal).substr(0, 48);
+            row.note = entry.refusal.empty() ? "not cleared: Enter opens it in the editor" : entry.refusal;
         } else {
             row.kind = OWN_ROW_CLEARED;
             const LevelRecord record = own_cave_record(entry.checksum);
@@ -1372,7 +1371,7 @@ void read_own_rows(std::vector<OwnRow> *rows)
                       OWN_ROW_PACK, NO_MEDAL, &pack};
         if (!pack.damage.empty()) {
             row.kind = OWN_ROW_DAMAGED;
-            row.note = ("damaged: " + pack.damage).substr(0, 48);
+            row.note = ("damaged: " + pack.damage).substr(0, 47);   // within the screen, in the small font
         } else if (pack_best_ms(pack) != NO_RECORD) {
             char text[24];
             format_time(text, sizeof text, pack_best_ms(pack));

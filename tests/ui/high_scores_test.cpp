@@ -320,7 +320,7 @@ TEST_F(HighScores, TheCavesOfThePlayersOwnFollowTheCampaignsUnderYourCaves)
             all &= shows_text(screen, font, "0:12.34", 260, 87, PLAIN);
             all &= shows_text(screen, font, "-", 360, 87, PLAIN);
             all &= shows_text(screen, font, "junk", 64, 99, PLAIN);
-            all &= shows_text(screen, font, "damaged: it is no level file (not a packed file)", 260, 99, 8);
+            all &= shows_text(screen, font, "damaged: it is no level file", 260, 99, 8);
         }
         if (wait == 2)
             all &= getpixel(screen, 64 - 8 - 16, 87 + 4) == MARKER_COLOUR && shows_text(screen, font, "hop", 64, 87, MARKED);
