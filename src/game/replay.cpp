@@ -404,12 +404,11 @@ void note_blow_up()
     blown_up_before_step = true;
 }
 
-// One step of the ghost's run on its own record, exchanged whole with the player's around the step.
-// It reads no keys and its controls come from its run: the player's keys are never touched.
-static void step_ghost(int step)
+// One step of a run flown on a record of its own (the ghost's), exchanged whole with the player's around
+// the step. It reads no keys and its controls come from its run: the player's keys are never touched.
+static void step_ghost(ShipFlight *record, int bits)
 {
-    std::swap(flown_ship, ghost_flight);
-    const int bits = ghost_steps[step];
+    std::swap(flown_ship, *record);
     played_bits = bits;   // its wreck's wait ends where the run's did
     controls = bits & ((1 << CONTROL_COUNT) - 1);
     if (bits & REPLAY_BLOW_UP) {
@@ -419,7 +418,7 @@ static void step_ghost(int step)
     }
     update_flight();
     update_ship();
-    std::swap(flown_ship, ghost_flight);
+    std::swap(flown_ship, *record);
 }
 
 void keep_goal_result()
@@ -483,7 +482,7 @@ static void fly_ghost_path()
     frame_delta = 1.0f;
     std::swap(flight_assists, ghost_assists);
     for (int step = 0; step < ghost_path_length; step++) {
-        step_ghost(step);
+        step_ghost(&ghost_flight, ghost_steps[step]);
         ghost_path[step] = {ghost_flight.ship_x, ghost_flight.ship_y};
         ghost_path_flying[step] = ghost_flight.ship_state == flying;
     }
@@ -641,4 +640,39 @@ void use_ghost_run(const unsigned char *steps, int count)
     run_refusal = nullptr;
     ghost_assists = flight_assists;
     fly_ghost_path();
+}
+
+bool run_reaches_goal(const unsigned char *steps, int count, const Assists &assists, int start_x, int start_y)
+{
+    // The values a cave's start gives the ship, on a record of the run's own.
+    static ShipFlight proof;
+    proof = flown_ship;
+    proof.ship_x = (float)start_x;
+    proof.ship_y = (float)start_y;
+    proof.start_x = start_x;
+    proof.start_y = start_y;
+    proof.ship_vx = proof.ship_vy = proof.accel_x = proof.accel_y = 0;
+    proof.fuel = proof.fuel_capacity = 100;
+    proof.heat = 0;
+    proof.heat_limit = 100;
+    proof.landed = proof.thrust_sound_on = proof.named_pad = proof.controls = 0;
+    proof.heat_warning_for = proof.fuel_warning_for = proof.refuelling_for = WARNING_OFF;
+    proof.ship_state = flying;
+    proof.crash_count = proof.destroyed_at = proof.level_done_at = 0;
+    proof.level_time = 0;
+    proof.ghost = -1;
+    proof.flight_is_replayed = -1;
+    proof.played_bits = -1;
+    const float picture_delta = frame_delta;
+    const Assists player_assists = flight_assists;
+    frame_delta = 1.0f;
+    flight_assists = assists;
+    bool reached = false;
+    for (int step = 0; step < count && !reached; step++) {
+        step_ghost(&proof, steps[step]);
+        reached = proof.ship_state == level_complete;
+    }
+    flight_assists = player_assists;
+    frame_delta = picture_delta;
+    return reached;
 }

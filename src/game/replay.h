@@ -75,3 +75,6 @@ void put_run_file_checksum(unsigned char *data, size_t size);
 const unsigned char *recorded_steps(int *count);
 // The ghost of a cave flown from memory (a cave of the player's own), given after the cave has started.
 void use_ghost_run(const unsigned char *steps, int count);
+// A run flown again through the flight step from (start_x, start_y) of the cave in active_level, on a
+// record of its own as the ghost is: true when it reaches the goal. Nothing of the player's flight changes.
+bool run_reaches_goal(const unsigned char *steps, int count, const Assists &assists, int start_x, int start_y);

@@ -13,6 +13,8 @@
 #include "game/medals.h"
 #include "game/replay.h"
 #include "level/campaign.h"
+#include "level/level.h"
+#include "shell/datafile.h"
 #include "shell/settings.h"
 
 const char *cave_folder = "caves";
@@ -72,7 +74,7 @@ std::string next_cave_name()
     }
 }
 
-bool read_clearing_run(const std::string &path, unsigned char *steps, int capacity, int *count)
+bool read_clearing_run(const std::string &path, unsigned char *steps, int capacity, int *count, RunHeader *kept)
 {
     const unsigned checksum = cave_file_checksum(path);
     if (checksum == 0)
@@ -80,8 +82,38 @@ bool read_clearing_run(const std::string &path, unsigned char *steps, int capaci
     std::string run = path.substr(0, path.size() - 3) + ".run";
     RunHeader header;
     // A flight that needed endless fuel or a cool engine proves nothing of the cave.
-    return read_run_file(run.c_str(), OWN_CAVE, checksum, steps, capacity, count, &header) == nullptr &&
-           !header.assists.endless_fuel && !header.assists.cool_engine;
+    const bool fits = read_run_file(run.c_str(), OWN_CAVE, checksum, steps, capacity, count, &header) == nullptr &&
+                      !header.assists.endless_fuel && !header.assists.cool_engine;
+    if (kept)
+        *kept = header;
+    return fits;
+}
+
+bool run_clears_cave(const Cave &cave, const unsigned char *steps, int count, const Assists &assists)
+{
+    static CaveTiles tiles;
+    static Level *proof_level;
+    build_cave_tiles(cave, &tiles);
+    if (!GameData || tiles.tileset < 0 || tiles.tileset >= TILESET_COUNT || !GameData[tileset_entries[tiles.tileset]].dat)
+        return false;   // no tiles to meet the rock with
+    if (!proof_level)
+        proof_level = new_level();
+    Layer *layers[CAVE_LAYER_COUNT] = {proof_level->walking, proof_level->background, proof_level->foreground};
+    for (int layer = 0; layer < CAVE_LAYER_COUNT; layer++)
+        memcpy(layers[layer]->cells, tiles.cells[layer], LEVEL_SIZE * LEVEL_SIZE);
+    Level *const game_level = active_level;
+    const int game_tileset = tileset_number;
+    const bool tiles_differ = tile_bitmaps[1] == nullptr || tiles.tileset != game_tileset;
+    if (tiles_differ)
+        load_tileset(tiles.tileset);   // the ship meets the rock by its tiles' pixels
+    active_level = proof_level;
+    const bool reached = run_reaches_goal(steps, count, assists, tiles.start_x, tiles.start_y);
+    active_level = game_level;
+    if (tiles_differ) {
+        tileset_number = game_tileset;
+        load_tileset(game_tileset);
+    }
+    return reached;
 }
 
 static unsigned char listed_run[RUN_MAX_STEPS];
@@ -105,8 +137,13 @@ static void add_entry(std::vector<CaveEntry> *entries, const std::string &file, 
                 entry.damage = problems[0].message;
         }
         int count = 0;
+        RunHeader header;
         entry.checksum = cave_file_checksum(entry.path);
-        entry.cleared = entry.damage.empty() && read_clearing_run(entry.path, listed_run, RUN_MAX_STEPS, &count);
+        if (entry.damage.empty() && read_clearing_run(entry.path, listed_run, RUN_MAX_STEPS, &count, &header)) {
+            entry.cleared = run_clears_cave(cave, listed_run, count, header.assists);
+            if (!entry.cleared)
+                entry.refusal = "its clearing run does not reach the goal";
+        }
         entry.author_ms = count * 10;
     } else if (entry.damage.empty()) {
         entry.damage = "not yet a cave: its source has a fault";
@@ -257,10 +294,13 @@ static void read_pack(const std::string &folder_name, CavePack *pack)
         if (!reason)
             check_cave(cave, &problems);
         int steps = 0;
+        RunHeader header;
         if (reason || !problems.empty())
             pack->damage = lines[i] + ": " + (reason ? reason : problems[0].message.c_str());
-        else if (!read_clearing_run(path, listed_run, RUN_MAX_STEPS, &steps))
+        else if (!read_clearing_run(path, listed_run, RUN_MAX_STEPS, &steps, &header))
             pack->damage = lines[i] + ": not cleared (no run of its maker's beside it)";
+        else if (!run_clears_cave(cave, listed_run, steps, header.assists))
+            pack->damage = lines[i] + ": not cleared (its clearing run does not reach the goal)";
         pack->caves.push_back(path);
         pack->checksum = (pack->checksum ^ cave_file_checksum(path)) * 16777619u;
     }

@@ -13,7 +13,8 @@ struct CaveEntry {
     std::string name;     // the file name without .vk
     std::string path;     // caves/NAME.vk, or caves/NAME.txt for a source not yet a cave
     std::string damage;   // why it cannot be flown or opened; empty when it can
-    bool cleared;         // its maker flew it from start to goal: the kept run fits the file
+    bool cleared;         // its maker flew it from start to goal: the kept run, flown again, reaches it
+    std::string refusal;  // why a run kept beside it does not clear it; empty when there is none or it does
     int author_ms;        // that flight's time
     unsigned checksum;    // of the level file
 };
@@ -34,7 +35,11 @@ const char *open_cave_file(const std::string &path, Cave *cave);
 // removes an old one). Returns the maker's first complaint, or "" when the cave was written whole.
 std::string save_cave(const std::string &name, const Cave &cave, const unsigned char *run, int run_count);
 // The kept clearing run of the cave file at `path`; false when there is none that fits it.
-bool read_clearing_run(const std::string &path, unsigned char *steps, int capacity, int *count);
+bool read_clearing_run(const std::string &path, unsigned char *steps, int capacity, int *count,
+                       struct RunHeader *header = nullptr);
+// Whether a run, flown again through the flight step from the cave's start, reaches its goal: what makes a
+// kept run a clear. The game's level and tiles are lent for it and given back.
+bool run_clears_cave(const Cave &cave, const unsigned char *steps, int count, const struct Assists &assists);
 
 // A cave pack: a folder in caves/ with several caves and a pack.txt, whose first line is the pack's name
 // and whose other lines name its caves (NAME for NAME.vk in the folder) in the order they are flown.

@@ -377,8 +377,11 @@ const char *editor_open(const std::string &path, const std::string &name)
     static unsigned char steps[RUN_MAX_STEPS];
     int count = 0;
     const std::string level = path.substr(0, path.rfind('.')) + ".vk";
+    static Cave flown;
+    RunHeader header;
     if (level.compare(0, strlen(cave_folder) + 1, std::string(cave_folder) + "/") == 0 &&
-        read_clearing_run(level, steps, RUN_MAX_STEPS, &count)) {
+        read_clearing_run(level, steps, RUN_MAX_STEPS, &count, &header) && !read_cave_file(level.c_str(), &flown) &&
+        run_clears_cave(flown, steps, count, header.assists)) {
         clearing_run.assign(steps, steps + count);
         edit_cleared = true;
         author_ms = count * STEP_MS;
@@ -1216,7 +1219,7 @@ static void list_rows(std::vector<ListRow> *rows)
             format_time(time, sizeof time, entry.author_ms);
             text += std::string(" -- cleared, ") + time;
         } else {
-            text += " -- not cleared";
+            text += " -- not cleared" + (entry.refusal.empty() ? std::string() : ": " + entry.refusal);
         }
         rows->push_back({text, entry.path, entry.name, false, entry.damage});
     }
@@ -1329,22 +1332,25 @@ void edit_cave_file(const char *path)
     run_editor();
 }
 
-// ---- Your caves, from the records hub ----
+// ---- Your caves, in the records hub ----
 
-// One row of "Your caves", its texts made when the list is read, not in every frame.
-struct OwnRow { std::string name, time, crashes, medal, note; bool pack_heading; };
-
-static void make_own_rows(const std::vector<CaveEntry> &entries, const std::vector<CavePack> &packs,
-                          std::vector<OwnRow> *rows)
+// The hub's rows of the player's caves and packs, their texts made when the list is read, not every frame.
+void read_own_rows(std::vector<OwnRow> *rows)
 {
+    static std::vector<CaveEntry> entries;
+    static std::vector<CavePack> packs;
+    list_caves(&entries);
+    list_packs(&packs);
     rows->clear();
     for (const CaveEntry &entry : entries) {
-        OwnRow row = {entry.name, "", "", "", "", false};
+        OwnRow row = {entry.name, "", "", "", entry.path, OWN_ROW_DAMAGED, NO_MEDAL, nullptr};
         if (!entry.damage.empty()) {
-            row.note = ("damaged: " + entry.damage).substr(0, 38);
+            row.note = ("damaged: " + entry.damage).substr(0, 47);   // within the screen, in the small font
         } else if (!entry.cleared) {
-            row.note = "not cleared: Enter opens it in the editor";
+            row.kind = OWN_ROW_UNCLEARED;
+            row.note = entry.refusal.empty() ? "not cleared: Enter opens it in the editor" : entry.refusal;
         } else {
+            row.kind = OWN_ROW_CLEARED;
             const LevelRecord record = own_cave_record(entry.checksum);
             char text[24] = "-";
             if (record.best_ms != NO_RECORD)
@@ -1353,19 +1359,19 @@ static void make_own_rows(const std::vector<CaveEntry> &entries, const std::vect
             row.crashes = record.fewest_crashes != NO_RECORD ? std::to_string(record.fewest_crashes) : "-";
             ParTimes par;
             std::string par_text;
-            const int medal = read_whole_file(cave_path(entry.name, "par"), &par_text, 256) &&
-                                      parse_par_times(par_text.c_str(), &par)
-                                  ? medal_for(par, record.best_ms)
-                                  : NO_MEDAL;
-            row.medal = medal == NO_MEDAL ? "-" : medal_name(medal);
+            row.medal = read_whole_file(cave_path(entry.name, "par"), &par_text, 256) &&
+                                parse_par_times(par_text.c_str(), &par)
+                            ? medal_for(par, record.best_ms)
+                            : NO_MEDAL;
         }
         rows->push_back(row);
     }
-    for (size_t i = 0; i < packs.size(); i++) {
-        const CavePack &pack = packs[i];
-        OwnRow row = {pack.name + " (" + std::to_string(pack.caves.size()) + " caves)", "-", "", "", "", i == 0};
+    for (const CavePack &pack : packs) {
+        OwnRow row = {pack.name + " (" + std::to_string(pack.caves.size()) + " caves)", "-", "", "", pack.folder,
+                      OWN_ROW_PACK, NO_MEDAL, &pack};
         if (!pack.damage.empty()) {
-            row.note = ("damaged: " + pack.damage).substr(0, 38);
+            row.kind = OWN_ROW_DAMAGED;
+            row.note = ("damaged: " + pack.damage).substr(0, 47);   // within the screen, in the small font
         } else if (pack_best_ms(pack) != NO_RECORD) {
             char text[24];
             format_time(text, sizeof text, pack_best_ms(pack));
@@ -1375,88 +1381,13 @@ static void make_own_rows(const std::vector<CaveEntry> &entries, const std::vect
     }
 }
 
-static void draw_own_caves(const std::vector<OwnRow> &rows, int marked)
+void open_own_row(const OwnRow &row)
 {
-    const int w = back_buffer->w;
-    clear_bitmap(back_buffer);
-    textout_centre_ex(back_buffer, title_font(), "Your caves", w / 2, 5, 15, -1);
-    const int row_height = text_height(font) + 6;
-    int y = 5 + text_height(title_font()) + 16;
-    textout_ex(back_buffer, font, "Cave", 60, y, 8, -1);
-    textout_ex(back_buffer, font, "Best time", 300, y, 8, -1);
-    textout_ex(back_buffer, font, "Crashes", 400, y, 8, -1);
-    textout_ex(back_buffer, font, "Medal", 480, y, 8, -1);
-    y += row_height;
-    const int count = (int)rows.size();
-    const int shown = (PICTURE_H - 60 - y) / row_height;
-    const int first = marked >= shown ? marked - shown + 1 : 0;
-    for (int i = first; i < count && i < first + shown; i++) {
-        const OwnRow &row = rows[i];
-        const int colour = i == marked ? 16 : 15;
-        if (row.pack_heading) {
-            textout_ex(back_buffer, font, "Cave packs, flown in order:", 60, y, 8, -1);
-            y += row_height;
-        }
-        if (i == marked)
-            textout_ex(back_buffer, font, ">", 44, y, colour, -1);
-        textout_ex(back_buffer, font, row.name.c_str(), 60, y, colour, -1);
-        if (!row.note.empty()) {
-            textout_ex(back_buffer, font, row.note.c_str(), 300, y, 8, -1);
-        } else {
-            textout_ex(back_buffer, font, row.time.c_str(), 300, y, colour, -1);
-            textout_ex(back_buffer, font, row.crashes.c_str(), 400, y, colour, -1);
-            textout_ex(back_buffer, font, row.medal.c_str(), 480, y, colour, -1);
-        }
-        y += row_height;
-    }
-    if (count == 0)
-        textout_centre_ex(back_buffer, font, "No caves of your own yet: make one in the Cave Editor.", w / 2, y, 15, -1);
-    textout_centre_ex(back_buffer, font, "Up/Down: choose   Enter: fly it (or edit it)   Escape: back", w / 2,
-                      PICTURE_H - 20, 15, -1);
-    present_frame();
-}
-
-void show_own_caves(bool flights)
-{
-    std::vector<CaveEntry> entries;
-    std::vector<CavePack> packs;
-    std::vector<OwnRow> rows;
-    list_caves(&entries);
-    list_packs(&packs);
-    make_own_rows(entries, packs, &rows);
-    int marked = 0;
-    clear_keybuf();
-    for (;;) {
-        const int count = (int)(entries.size() + packs.size());
-        while (!keypressed()) {
-            wait_for_frame();
-            update_frame_clock();
-            draw_own_caves(rows, marked);
-        }
-        const int scancode = readkey() >> 8;
-        if (scancode == KEY_ESC)
-            break;
-        if ((scancode == KEY_UP || scancode == KEY_DOWN) && count > 0) {
-            marked = move_selection(marked, scancode, count);
-        } else if ((scancode == KEY_ENTER || scancode == KEY_ENTER_PAD) && flights && count > 0) {
-            if (marked >= (int)entries.size()) {
-                const CavePack &pack = packs[marked - entries.size()];
-                if (pack.damage.empty())
-                    fly_pack(pack);
-            } else if (entries[marked].damage.empty() && entries[marked].cleared) {
-                fly_cave_file(entries[marked].path.c_str());
-            } else if (entries[marked].damage.empty()) {
-                edit_cave_file(entries[marked].path.c_str());
-            }
-            list_caves(&entries);
-            list_packs(&packs);
-            make_own_rows(entries, packs, &rows);
-            marked = std::min(marked, std::max(0, (int)(entries.size() + packs.size()) - 1));
-            play_music(MUSIC_TITLE);
-            clear_keybuf();
-        } else if (scancode == KEY_F12) {
-            save_screenshot("VORL");
-        }
-    }
-    clear_keybuf();
+    if (row.kind == OWN_ROW_CLEARED)
+        fly_cave_file(row.path.c_str());
+    else if (row.kind == OWN_ROW_UNCLEARED)
+        edit_cave_file(row.path.c_str());
+    else if (row.kind == OWN_ROW_PACK && row.pack)
+        fly_pack(*row.pack);
+    play_music(MUSIC_TITLE);
 }

@@ -4,6 +4,7 @@
 
 #include <allegro.h>
 #include <string>
+#include <vector>
 
 #include "game/records.h"
 #include "level/cave_maker.h"
@@ -57,9 +58,19 @@ void draw_editor(BITMAP *target);
 void run_cave_editor();          // from the main menu: the list of caves, then the editor
 void edit_cave_file(const char *path);   // --edit FILE
 void fly_cave_file(const char *path);    // --cave FILE: a practice flight of one cave file
-// Your caves with their records, medals and clear checks; flights (or editing, for an uncleared one) only
-// when `flights` (from the main menu's hub).
-void show_own_caves(bool flights);
+// A row of the player's own in the records hub: a cave (cleared, uncleared or damaged) or a cave pack.
+enum OwnRowKind { OWN_ROW_CLEARED, OWN_ROW_UNCLEARED, OWN_ROW_DAMAGED, OWN_ROW_PACK };
+struct CavePack;
+struct OwnRow {
+    std::string name, time, crashes, note;   // note: why it is not flown, shown instead of its records
+    std::string path;
+    int kind;
+    int medal;
+    const CavePack *pack;   // valid until the rows are read again
+};
+void read_own_rows(std::vector<OwnRow> *rows);   // caves by name, then packs; never fails on a bad file
+// Enter on the row (from the main menu's hub): a cleared cave flown, an uncleared one edited, a pack flown.
+void open_own_row(const OwnRow &row);
 // The best time and fewest crashes of a cave of one's own, in [caves] by its level file's checksum.
 LevelRecord own_cave_record(unsigned checksum);
 void note_own_cave_flight(unsigned checksum, int time_ms, int crashes);

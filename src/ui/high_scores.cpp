@@ -4,6 +4,7 @@
 
 #include <allegro.h>
 #include <cstdio>
+#include <vector>
 
 #include "fx/music.h"
 #include "fx/sounds.h"
@@ -22,9 +23,11 @@
 
 int hub_marked_level = 0;
 int hub_marked_assisted = 0;
+int hub_marked_own = -1;
 
 static const int TEXT_COLOUR = 15;        // raw colour values: palette entries in the 8-bit mode
 static const int MARKED_COLOUR = 16;      // the highlighted text of the menus
+static const int NOTE_COLOUR = 8;         // grey: headings and why a cave of one's own is not flown
 static const int MEDAL_COLOURS[] = {0, 18, 14, 16};   // by Medal: none, amber, pale grey, yellow
 enum { MEDAL_RADIUS = 4 };
 
@@ -35,23 +38,33 @@ static int crashes_x(int w) { return w * 9 / 16; }
 static int medal_x(int w) { return w * 27 / 32; }
 
 // The table's rows: every cave's records without assists, then, on a row of their own under them, its
-// records with assists. A row is named by its cave and its kind.
-struct HubRow { int level; bool assisted; };
+// records with assists; after the campaign, under "Your caves", every cave and pack of the player's own.
+// A campaign row is named by its cave and its kind, an own row by its place in the list (own >= 0).
+struct HubRow { int level; bool assisted; int own; };
+
+static std::vector<OwnRow> own_rows;   // read when the hub opens and after a flight from it
+enum { FIRST_OWN_ORDER = RECORD_LEVELS * 2 + 2 };
 
 static bool has_record(HubRow row)
 {
+    if (row.own >= 0)
+        return row.own < (int)own_rows.size();
     return row.level >= 1 && row.level <= RECORD_LEVELS && has_any_record(level_record(row.level, row.assisted));
 }
 
-static int row_order(HubRow row) { return row.level * 2 + (row.assisted ? 1 : 0); }
-static HubRow row_at(int order) { return {order / 2, order % 2 != 0}; }
+static int row_order(HubRow row) { return row.own >= 0 ? FIRST_OWN_ORDER + row.own : row.level * 2 + (row.assisted ? 1 : 0); }
+static HubRow row_at(int order)
+{
+    return order >= FIRST_OWN_ORDER ? HubRow{0, false, order - FIRST_OWN_ORDER} : HubRow{order / 2, order % 2 != 0, -1};
+}
+static int last_order() { return FIRST_OWN_ORDER + (int)own_rows.size() - 1; }
 
-static HubRow marked_row() { return {hub_marked_level, hub_marked_assisted != 0}; }
+static HubRow marked_row() { return {hub_marked_level, hub_marked_assisted != 0, hub_marked_own}; }
 
 // The next row with a record from `row` in direction `step`; `row` itself when there is none.
 static HubRow next_row_with_record(HubRow row, int step)
 {
-    for (int order = row_order(row) + step; order >= 2 && order <= RECORD_LEVELS * 2 + 1; order += step)
+    for (int order = row_order(row) + step; order >= 2 && order <= last_order(); order += step)
         if (has_record(row_at(order)))
             return row_at(order);
     return row;
@@ -64,11 +77,13 @@ static unsigned hub_checksums[RECORD_LEVELS + 1];
 static void take_level_checksums()
 {
     for (int level = 1; level <= RECORD_LEVELS; level++)
-        hub_checksums[level] = has_record({level, false}) || has_record({level, true}) ? level_file_checksum(level) : 0;
+        hub_checksums[level] = has_record({level, false, -1}) || has_record({level, true, -1}) ? level_file_checksum(level) : 0;
 }
 
 static bool row_is_current(HubRow row)
 {
+    if (row.own >= 0)
+        return true;
     return record_is_current(level_record(row.level, row.assisted), hub_checksums[row.level]);
 }
 
@@ -126,6 +141,28 @@ static void draw_cave_row(FONT *row_font, int y, HubRow row, bool marked)
     }
 }
 
+// A cave or pack of the player's own: its records, or in the small font why it is not flown.
+static void draw_own_row(FONT *row_font, int y, const OwnRow &own, bool marked)
+{
+    const int w = back_buffer->w;
+    const int colour = marked ? MARKED_COLOUR : TEXT_COLOUR;
+    if (own.note.empty()) {
+        draw_row(row_font, y, own.name.c_str(), own.time.c_str(), own.crashes.c_str(),
+                 own.kind == OWN_ROW_PACK ? "" : own.medal == NO_MEDAL ? "-" : medal_name(own.medal), colour);
+    } else {
+        textout_ex(back_buffer, row_font, own.name.c_str(), name_x(w), y, colour, -1);
+        textout_ex(back_buffer, font, own.note.c_str(), time_x(w), y + (text_height(row_font) - text_height(font)) / 2,
+                   marked ? MARKED_COLOUR : NOTE_COLOUR, -1);
+    }
+    if (own.medal != NO_MEDAL)
+        circlefill(back_buffer, medal_x(w) - 3 * MEDAL_RADIUS, y + text_height(row_font) / 2, MEDAL_RADIUS,
+                   MEDAL_COLOURS[own.medal]);
+    if (marked) {
+        BITMAP *marker = (BITMAP *)GameData[DATA_MARKER].dat;
+        draw_sprite(back_buffer, marker, name_x(w) - marker->w - 8, y + text_height(row_font) / 2 - marker->h / 2);
+    }
+}
+
 // Rows of the records, from the top; when they outgrow the room, the rows scroll so the marked one shows.
 // Returns the y under the table.
 static int draw_record_table(FONT *title_font, FONT *row_font, bool show_marker)
@@ -137,26 +174,43 @@ static int draw_record_table(FONT *title_font, FONT *row_font, bool show_marker)
     draw_row(row_font, y, "Level", "Best time", "Fewest crashes", "Medal", TEXT_COLOUR);
     y += row_height + 6;
 
-    const int rows = (last_row_y - y) / row_height + 1;
-    const int marked_order = row_order(marked_row());
-    int marked_index = 0, count = 0;
+    // The lines of the table in order: campaign rows with a record (or the line saying there is none),
+    // then the heading and the player's own rows. -1 is a line of text, not a row.
+    static std::vector<int> lines;
+    lines.clear();
+    int campaign_rows = 0;
     for (int order = 2; order <= RECORD_LEVELS * 2 + 1; order++)
         if (has_record(row_at(order))) {
-            if (order == marked_order)
-                marked_index = count;
-            count++;
+            lines.push_back(order);
+            campaign_rows++;
         }
-    const int first = marked_index >= rows ? marked_index - rows + 1 : 0;
-    for (int order = 2, index = 0; order <= RECORD_LEVELS * 2 + 1 && index < first + rows; order++) {
-        if (!has_record(row_at(order)))
-            continue;
-        if (index++ < first)
-            continue;
-        draw_cave_row(row_font, y, row_at(order), show_marker && order == marked_order);
-        y += row_height;
-    }
-    if (count == 0) {
-        textout_centre_ex(back_buffer, row_font, "No cave flown yet", w / 2, y, TEXT_COLOUR, -1);
+    if (campaign_rows == 0)
+        lines.push_back(-1);
+    if (!own_rows.empty())
+        lines.push_back(-2);
+    for (int i = 0; i < (int)own_rows.size(); i++)
+        lines.push_back(FIRST_OWN_ORDER + i);
+
+    const int rows = (last_row_y - y) / row_height + 1;
+    const int marked_order = row_order(marked_row());
+    int marked_index = 0;
+    for (int i = 0; i < (int)lines.size(); i++)
+        if (lines[i] == marked_order)
+            marked_index = i;
+    int first = marked_index >= rows ? marked_index - rows + 1 : 0;
+    if (first == 1 && lines[0] < 0)
+        first = 0;   // nothing else to show above
+    for (int i = first; i < (int)lines.size() && i < first + rows; i++) {
+        const int order = lines[i];
+        if (order == -1) {
+            textout_centre_ex(back_buffer, row_font, "No cave flown yet", w / 2, y, TEXT_COLOUR, -1);
+        } else if (order == -2) {
+            textout_ex(back_buffer, row_font, "Your caves", name_x(w), y, NOTE_COLOUR, -1);
+        } else if (order >= FIRST_OWN_ORDER) {
+            draw_own_row(row_font, y, own_rows[order - FIRST_OWN_ORDER], show_marker && order == marked_order);
+        } else {
+            draw_cave_row(row_font, y, row_at(order), show_marker && order == marked_order);
+        }
         y += row_height;
     }
     return y;
@@ -174,26 +228,23 @@ static void draw_campaign_line(FONT *row_font, int y)
     textout_centre_ex(back_buffer, row_font, line, back_buffer->w / 2, y + 8, TEXT_COLOUR, -1);
 }
 
-// The caves of the player's own are one key away, on a screen of their own.
-static void draw_own_caves_line(FONT *row_font)
-{
-    textout_centre_ex(back_buffer, row_font, "Your caves: C", back_buffer->w / 2, back_buffer->h - 20 - text_height(row_font) - 6,
-                      TEXT_COLOUR, -1);
-}
-
 // The keys that do something now, at the foot of the screen.
 static void draw_key_line(FONT *row_font, int caller, bool watchable)
 {
     const bool any = has_record(marked_row());
     const char *line = "Escape: back";
-    if (watchable)
+    const int own_kind = hub_marked_own >= 0 && any ? own_rows[hub_marked_own].kind : -1;
+    if (own_kind == OWN_ROW_UNCLEARED && caller == HUB_FROM_MENU)
+        line = "Up/Down: choose a cave   Enter: edit it   Escape: back";
+    else if (own_kind == OWN_ROW_DAMAGED)
+        line = "Up/Down: choose a cave   Escape: back";
+    else if (watchable)
         line = "Up/Down: cave   Enter: fly it   R: watch best run   Escape: back";
     else if (any && caller == HUB_FROM_MENU)
         line = "Up/Down: choose a cave   Enter: fly it   Escape: back";
     else if (any)
         line = "Up/Down: choose a cave   Escape: back";
     textout_centre_ex(back_buffer, row_font, line, back_buffer->w / 2, back_buffer->h - 20, TEXT_COLOUR, -1);
-    draw_own_caves_line(row_font);
 }
 
 static void show_hub_frame(int caller, bool watchable)
@@ -214,9 +265,10 @@ static void place_marker()
 {
     HubRow row = marked_row();
     if (!has_record(row))
-        row = next_row_with_record({0, true}, 1);
+        row = next_row_with_record({0, true, -1}, 1);
     hub_marked_level = row.level;
     hub_marked_assisted = row.assisted;
+    hub_marked_own = row.own;
 }
 
 // Nothing moves here: the picture is drawn once per key, and the wait rests between looks (without the
@@ -234,12 +286,13 @@ void show_high_scores(int caller)
     trace("doScores\n");
     clear_keybuf();
     take_level_checksums();
+    read_own_rows(&own_rows);
     for (;;) {
         place_marker();
         const bool any = has_record(marked_row());
         // Flights start from the main menu's hub only: the game in progress keeps its cave and its recording.
         const bool flights = any && caller == HUB_FROM_MENU;
-        const bool watchable = flights && row_is_current(marked_row()) && has_best_run(hub_marked_level, hub_marked_assisted);
+        const bool watchable = flights && hub_marked_own < 0 && row_is_current(marked_row()) && has_best_run(hub_marked_level, hub_marked_assisted);
         show_hub_frame(caller, watchable);
         const int scancode = wait_for_key();
         if (scancode == KEY_ESC)
@@ -252,14 +305,20 @@ void show_high_scores(int caller)
                 play_effect(DATA_MENU_MOVE);
             hub_marked_level = moved_to.level;
             hub_marked_assisted = moved_to.assisted;
+            hub_marked_own = moved_to.own;
+        } else if ((scancode == KEY_ENTER || scancode == KEY_ENTER_PAD) && flights && hub_marked_own >= 0) {
+            if (own_rows[hub_marked_own].kind != OWN_ROW_DAMAGED) {
+                play_effect(DATA_MENU_CHOICE);
+                open_own_row(own_rows[hub_marked_own]);
+                read_own_rows(&own_rows);
+                clear_keybuf();
+            }
         } else if ((scancode == KEY_ENTER || scancode == KEY_ENTER_PAD) && flights) {
             play_effect(DATA_MENU_CHOICE);
             fly_practice(hub_marked_level);
             play_music(MUSIC_TITLE);   // back from the cave's music to the menus'
             take_level_checksums();
             clear_keybuf();
-        } else if (scancode == KEY_C) {
-            show_own_caves(caller == HUB_FROM_MENU);
         } else if (scancode == KEY_R && watchable) {
             watch_best_run(hub_marked_level, hub_marked_assisted);
             play_music(MUSIC_TITLE);

@@ -8,6 +8,7 @@ enum HubCaller { HUB_FROM_MENU, HUB_FROM_GAME };
 
 extern int hub_marked_level;      // the cave under the marker; kept between visits, 0 before any
 extern int hub_marked_assisted;   // and whether the marked row holds its records with assists
+extern int hub_marked_own;        // or the marked cave or pack of the player's own, by its place; -1 for none
 
 // Up and Down move the marker over the rows with a record (a cave's records with assists have a row of
 // their own), Escape returns; the key that ends it is used up.

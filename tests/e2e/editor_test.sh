@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The cave editor on the real program: opened from the main menu, a goal pad and the start painted with the
 # mouse, a test flight from the start that clears the cave, Ctrl+S; the maker turns the saved source into
-# the same file; the cave flown again with --cave sets a record that "Your caves" in the records hub shows.
+# the same file; the cave flown again with --cave sets a record that the records hub shows under "Your caves".
 source "$(dirname "$0")/lib.sh" "$@"
 case "$BUILD_DIR" in /*) ;; *) BUILD_DIR="$OLDPWD/$BUILD_DIR" ;; esac   # lib.sh moved into $WORK
 
@@ -54,8 +54,8 @@ press x           # a key a second after the goal ends the flight (the menus ign
 sleep 0.4
 record=$(awk '/^\[caves\]/ { s = 1; next } /^\[/ { s = 0 } s && /^time_/' vorlake.ini 2>/dev/null)
 check "the flight with --cave sets the cave's record ($record)" [ -n "$record" ]
-xdotool key --delay 150 Down Down Down Down Return; sleep 0.4   # "High Score"
-press c                                 # "Your caves"
+xdotool key --delay 150 Down Down Down Down Return; sleep 0.4   # "High Score": the cave under "Your caves"
 game_picture hub.png
-check "Your caves lists the cave with its record" [ "$(lit_pixels hub.png 560x12+40+64)" -gt 100 ]
+# Under the heading, cave01 with its medal, right of where the campaign line would stand without it.
+check "the hub lists the cave with its medal under Your caves" [ "$(lit_pixels hub.png 120x14+500+134)" -gt 30 ]
 finish

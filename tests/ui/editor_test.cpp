@@ -211,6 +211,48 @@ TEST_F(EditorTest, AFlightFromTheStartToTheGoalClearsAChangeUnclearsAFlightFromT
     EXPECT_FALSE(begin_test_flight(false));
 }
 
+// A kept run clears its cave only when, flown again through the flight step, it reaches the goal: a run
+// cut short, or the whole run kept with a changed cave (its goal moved), does not.
+TEST_F(EditorTest, AKeptRunClearsOnlyWhenFlownAgainItReachesTheGoal)
+{
+    editor_new_cave("proof");
+    select_item(PAINT_START);
+    editor_paint(21, 10);   // right over the goal
+    ASSERT_TRUE(begin_test_flight(false));
+    sink_until_goal();
+    end_test_flight();
+    ASSERT_TRUE(edit_cleared);
+    ASSERT_EQ(editor_save(), "");
+    static unsigned char steps[RUN_MAX_STEPS];
+    int count = 0;
+    ASSERT_TRUE(read_clearing_run(cave_path("proof", "vk"), steps, RUN_MAX_STEPS, &count));
+    ASSERT_GE(count, 2);   // set down on the goal in its last step
+
+    static Cave moved;
+    moved = edit_cave;
+    for (int col = 21; col < 23; col++)
+        moved.cells[CAVE_WALKING][11][col] = TILE_PAD_SLOW;   // the ship now sinks onto a slow pad
+    for (int col = 4; col < 6; col++)
+        moved.cells[CAVE_WALKING][11][col] = TILE_PAD_GOAL;
+    struct Case { const char *what; const Cave *cave; int steps; bool cleared; };
+    const Case cases[] = {
+        {"the whole run", &edit_cave, count, true},
+        {"the run cut short", &edit_cave, count - 1, false},
+        {"the whole run on a changed cave", &moved, count, false},
+    };
+    for (const Case &c : cases) {
+        ASSERT_EQ(save_cave("proof", *c.cave, steps, c.steps), "") << c.what;
+        std::vector<CaveEntry> entries;
+        list_caves(&entries);
+        ASSERT_EQ(entries.size(), 1u);
+        EXPECT_EQ(entries[0].damage, "") << c.what;
+        EXPECT_EQ(entries[0].cleared, c.cleared) << c.what;
+        EXPECT_EQ(entries[0].refusal, c.cleared ? "" : "its clearing run does not reach the goal") << c.what;
+        EXPECT_EQ(editor_open(cave_path("proof", "vk"), "proof"), nullptr);
+        EXPECT_EQ(edit_cleared, c.cleared) << c.what << ", opened in the editor";
+    }
+}
+
 TEST_F(EditorTest, DamagedAndForeignFilesInCavesAreListedWithTheirReason)
 {
     editor_new_cave("good");

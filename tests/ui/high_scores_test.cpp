@@ -7,16 +7,21 @@
 #include <cstdlib>
 #include <deque>
 #include <functional>
+#include <fstream>
 #include <string>
 #include <unistd.h>
+
+#include "game/play_fixture.h"
 
 #include "game/medals.h"
 #include "game/records.h"
 #include "game/replay.h"
 #include "level/campaign.h"
+#include "level/cave_folder.h"
 #include "level/level.h"
 #include "render/screenshot.h"
 #include "shell/datafile.h"
+#include "ui/editor.h"
 #include "ui/high_scores.h"
 #include "ui/screen_fixture.h"
 
@@ -78,6 +83,7 @@ protected:
         clear_records();
         hub_marked_level = 0;
         hub_marked_assisted = 0;
+        hub_marked_own = -1;
         run_folder = saved_run_folder;
         if (saved_directory[0]) {
             EXPECT_EQ(chdir(saved_directory), 0);
@@ -259,4 +265,73 @@ TEST_F(HighScores, AssistedAndChangedCaveRecordsStandApartMarked)
     EXPECT_TRUE(all);
     const std::vector<std::pair<int, int>> expected = {{1, 0}, {1, 1}, {2, 0}, {3, 1}, {4, 0}, {4, 0}};
     EXPECT_EQ(marked, expected);
+}
+
+// The player's caves and packs follow the campaign's under "Your caves": a cleared cave with its records,
+// an uncleared one and a damaged file with why they are not flown, a pack with its caves; the marker passes
+// from the campaign's rows onto them and the key line says what Enter does with each.
+TEST_F(HighScores, TheCavesOfThePlayersOwnFollowTheCampaignsUnderYourCaves)
+{
+    // The tiles and the ship's collision picture: a cave is cleared by its run flown again.
+    DATAFILE *game = built_game_data();
+    ASSERT_NE(game, nullptr);
+    for (int entry : tileset_entries)
+        data[entry] = game[entry];
+    if (!ship_area_bitmap)
+        ship_area_bitmap = create_bitmap(33, 27);
+    build_mask((BITMAP *)game[DATA_SHIP_MASK].dat, MASK_SHIP);
+    use_settings_text("", 0);
+    char folder[] = "/tmp/vorlake-hub-caves-XXXXXX";
+    ASSERT_TRUE(mkdtemp(folder));
+    const char *saved_folder = cave_folder;
+    cave_folder = folder;
+
+    editor_new_cave("hop");
+    edit_cave.marker_col = 21;   // right over the goal: the ship sinks onto it
+    static const unsigned char still[300] = {};
+    ASSERT_EQ(save_cave("hop", edit_cave, still, 300), "");
+    ASSERT_EQ(save_cave("draft", edit_cave, nullptr, 0), "");   // never flown
+    std::ofstream(cave_path("junk", "vk")) << "not a level at all";
+    char time_key[32];   // a record of hop's, kept by its file's checksum
+    snprintf(time_key, sizeof time_key, "time_%08x", cave_file_checksum(cave_path("hop", "vk")));
+    store_setting("caves", time_key, 12340);
+    level_records[1] = LevelRecord{42310, 2, level_file_checksum(1)};
+
+    bool all = false;
+    std::vector<int> marked_own;
+    std::vector<bool> key_lines;
+    const char *lines[] = {"Up/Down: choose a cave   Enter: fly it   Escape: back",
+                           "Up/Down: choose a cave   Enter: edit it   Escape: back",
+                           "Up/Down: choose a cave   Enter: fly it   Escape: back",
+                           "Up/Down: choose a cave   Escape: back",
+                           "Up/Down: choose a cave   Escape: back"};
+    at_wait = [&](int wait) {
+        marked_own.push_back(hub_marked_own);
+        if (wait < 5) {
+            const char *line = lines[wait];
+            key_lines.push_back(shows_text(screen, font, line, 320 - (int)strlen(line) * 4, 460, PLAIN));
+        }
+        if (wait == 0) {
+            all = shows_text(screen, font, "First Hop", 64, 51, MARKED);
+            all &= shows_text(screen, font, "Your caves", 64, 63, 8);
+            all &= shows_text(screen, font, "draft", 64, 75, PLAIN);
+            all &= shows_text(screen, font, "not cleared: Enter opens it in the editor", 260, 75, 8);
+            all &= shows_text(screen, font, "hop", 64, 87, PLAIN);
+            all &= shows_text(screen, font, "0:12.34", 260, 87, PLAIN);
+            all &= shows_text(screen, font, "-", 360, 87, PLAIN);
+            all &= shows_text(screen, font, "junk", 64, 99, PLAIN);
+            all &= shows_text(screen, font, "damaged: it is no level file", 260, 99, 8);
+        }
+        if (wait == 2)
+            all &= getpixel(screen, 64 - 8 - 16, 87 + 4) == MARKER_COLOUR && shows_text(screen, font, "hop", 64, 87, MARKED);
+        if (wait < 6)
+            typed = {(wait < 4 ? KEY_DOWN : KEY_UP) << 8};
+    };
+    show_high_scores(HUB_FROM_MENU);
+    EXPECT_TRUE(all);
+    EXPECT_EQ(marked_own, (std::vector<int>{-1, 0, 1, 2, 2, 1, 0}));
+    EXPECT_EQ(key_lines, std::vector<bool>(5, true));
+
+    cave_folder = saved_folder;
+    EXPECT_EQ(std::system((std::string("rm -rf ") + folder).c_str()), 0);
 }
