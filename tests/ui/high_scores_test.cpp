@@ -275,8 +275,7 @@ TEST_F(HighScores, TheCavesOfThePlayersOwnFollowTheCampaignsUnderYourCaves)
     // The tiles and the ship's collision picture: a cave is cleared by its run flown again.
     DATAFILE *game = built_game_data();
     ASSERT_NE(game, nullptr);
-    for (int entry : tileset_entries)
-        data[entry] = game[entry];
+    data[DATA_TILESET_FIRST] = game[DATA_TILESET_FIRST];   // the new cave's rock; the fixture's file ends before the others
     if (!ship_area_bitmap)
         ship_area_bitmap = create_bitmap(33, 27);
     build_mask((BITMAP *)game[DATA_SHIP_MASK].dat, MASK_SHIP);
