@@ -16,6 +16,9 @@ target_compile_definitions(unit_tests PRIVATE
   SOURCE_DIR="${CMAKE_SOURCE_DIR}"
   TOOLS_DIR="${CMAKE_BINARY_DIR}/tools")
 add_dependencies(unit_tests game_data game_levels)
+if(VORLAKE_SANITIZE)
+  target_compile_definitions(unit_tests PRIVATE SANITIZED_BUILD)   # the longest flights on fewer seeds
+endif()
 gtest_discover_tests(unit_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
 endif()
 

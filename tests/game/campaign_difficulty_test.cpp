@@ -16,6 +16,13 @@ using CampaignDifficultyTest = GameFolderTest;
 using HumanPilotTest = GameFolderTest;
 
 const int FIRST_SEED = 1, LAST_SEED = 20;   // the seeds the caves were tuned on
+#ifdef SANITIZED_BUILD
+// Under the sanitizers (four times slower) the first five of them: every cave's flights for the memory
+// checks; the plain build flies all twenty against the targets.
+const int LAST_SEED_FLOWN = 5;
+#else
+const int LAST_SEED_FLOWN = LAST_SEED;
+#endif
 
 // The first four caves are for learning, the middle four ask for care, the last four for practice.
 struct CaveTarget {
@@ -41,7 +48,7 @@ TEST_F(CampaignDifficultyTest, EveryCaveMeetsItsTargetForAPersonsLimits)
         if (only && std::atoi(only) != route.level)
             continue;
         SCOPED_TRACE(std::string("level ") + std::to_string(route.level) + " " + level_name(route.level));
-        CaveMeasure cave = measure_cave(route, FIRST_SEED, LAST_SEED);
+        CaveMeasure cave = measure_cave(route, FIRST_SEED, LAST_SEED_FLOWN);
         std::printf("cave %d: goal %d/%d, median crashes %d, median time %.1f s, weakest segment %.0f %% (segment %d)\n",
                     route.level, cave.goals, cave.tries, cave.median_crashes, cave.median_seconds,
                     cave.weakest_percent, cave.weakest_segment + 1);
