@@ -99,7 +99,9 @@ void update_particles(ParticleSource *source)
         if (p->life <= 0)
             continue;
         const float colour = p->colour < LAST_COLOUR ? p->colour : LAST_COLOUR;
-        fill_circle(back_buffer, (int)(p->x - camera_x), (int)(p->y - camera_y), (int)p->life, (int)colour);
+        const int x = (int)(p->x - camera_x), y = (int)(p->y - camera_y), radius = (int)p->life;
+        fill_circle(back_buffer, x, y, radius, (int)colour);
+        mark_drawn(x - radius, y - radius, 2 * radius + 1, 2 * radius + 1);
         p->vy -= RISE_PER_10MS * fd;
         p->y += p->vy * fd;
         p->x += p->vx * fd;

@@ -174,7 +174,7 @@ void run_game_frame()
 {
     wait_for_frame(carried_for_frame_cap());
     compose_game_frame();
-    present_frame();
+    present_game_frame();
 }
 
 void update_respawn()

@@ -36,6 +36,7 @@ static void shadowed_text(BITMAP *bmp, const char *text, int x, int y, int colou
         x -= text_length(font, text) / 2;
     textout_ex(bmp, font, text, x + 1, y + 1, CALLOUT_SHADOW, -1);
     textout_ex(bmp, font, text, x, y, colour, -1);
+    mark_drawn(x, y, text_length(font, text) + 1, text_height(font) + 1);
 }
 
 // Same rhythm as the HUD's own warning words.
@@ -209,6 +210,9 @@ static bool find_legend_words(WordsBlock &block)
 void draw_lamp_legend_words(BITMAP *bmp)
 {
     WordsBlock block;
-    if (find_legend_words(block))
-        draw_piece_sprite(bmp, lamp_legend_sprite(), block.x1 - (int)camera_x, block.y1 - (int)camera_y);
+    if (!find_legend_words(block))
+        return;
+    const PieceSprite *words = lamp_legend_sprite();
+    draw_piece_sprite(bmp, words, block.x1 - (int)camera_x, block.y1 - (int)camera_y);
+    mark_drawn(block.x1 - (int)camera_x, block.y1 - (int)camera_y, words->w, words->h);
 }

@@ -3,7 +3,9 @@
 #include "render/hud.h"
 
 #include <allegro.h>
+#include <cstddef>
 #include <cstdio>
+#include <cstring>
 
 #include "shell/datafile.h"
 #include "shell/program.h"
@@ -16,6 +18,7 @@
 #include "level/campaign.h"
 #include "level/level.h"
 #include "render/fills.h"
+#include "render/scene.h"
 #include "render/text_sprite.h"
 #include "ui/title.h"
 
@@ -97,67 +100,159 @@ static void draw_hud_text_right(BITMAP *bmp, const char *text, int x, int y)
     draw_hud_text(bmp, text, x - text_length(font, text), y);
 }
 
-static void draw_warnings(BITMAP *bmp)
+// The level-complete screen's lines stand still for as long as it shows: each keeps its drawn sprite.
+enum { SLOT_HEADLINE, SLOT_CAVE_NAME, SLOT_PROMPT, SLOT_TIME, SLOT_CRASHES, SLOT_CAMPAIGN, SLOT_MEDAL, SLOT_RUN_PROBLEM,
+       SLOT_WRECK_PROMPT, SLOT_WRECK_CAUSE };   // the wreck's two lines stand still for as long as it burns
+
+static bool warning_shown(const WarningWord &warning)
 {
-    for (const WarningWord &warning : warning_words) {
-        float on_for = *warning.on_for;
-        if (on_for != WARNING_OFF && (int)(on_for / WARNING_BLINK_EVERY) % 2 == 0)
-            draw_hud_text(bmp, warning.word, WARNING_X, bmp->h - warning.text_row_from_bottom);
-    }
+    const float on_for = *warning.on_for;
+    return on_for != WARNING_OFF && (int)(on_for / WARNING_BLINK_EVERY) % 2 == 0;
 }
 
-// The cave's clock and its crashes so far, at the right end of the heat bar: what a best run races.
-static void draw_cave_clock(BITMAP *bmp)
+// The HUD in three parts, each a band of its own rows: the two gauges (the right strip and the strip
+// above the bars), the heat bar's row and the fuel bar's row. What each part shows is its key; a part
+// whose key did not change since the frame before need not be drawn again.
+struct HudKeys {
+    const FONT *font;
+    int w, h;
+    int vertical_box, horizontal_box, needle_y, needle_x;   // the gauges
+    int heat_split, overheat_shown;                          // the heat row
+    char heat_text[32], clock_text[64];
+    int fuel_split, low_fuel_shown;                          // the fuel row
+    char fuel_text[32];
+};
+static HudKeys hud_keys, drawn_hud_keys;
+
+static void make_hud_keys(HudKeys *keys, BITMAP *bmp)
 {
+    memset(keys, 0, sizeof *keys);   // texts are compared whole
+    keys->font = font;
+    keys->w = bmp->w;
+    keys->h = bmp->h;
+    // A box shows the safe colour only while a touchdown at this speed would hold: sinking, slowly.
+    keys->vertical_box = ship_vy > -SAFE_SINK_SPEED && ship_vy <= 0 ? GAUGE_SAFE : GAUGE_UNSAFE;
+    keys->horizontal_box = ship_vx > -SAFE_DRIFT_SPEED && ship_vx < SAFE_DRIFT_SPEED ? GAUGE_SAFE : GAUGE_UNSAFE;
+    keys->needle_y = (int)((bmp->h / 2 - 48) - NEEDLE_SCALE * ship_vy);
+    keys->needle_x = (int)(bmp->w / 2 + NEEDLE_SCALE * ship_vx - 8);
+    // The split column itself belongs to the remaining part.
+    keys->heat_split = (int)(bmp->w / heat_limit * heat);
+    keys->fuel_split = (int)(bmp->w / fuel_capacity * fuel);
+    snprintf(keys->heat_text, sizeof keys->heat_text, "Heat: %0.2f%%", heat * 100 / heat_limit);
+    snprintf(keys->fuel_text, sizeof keys->fuel_text, "Fuel: %0.2f%%", fuel * 100 / fuel_capacity);
+    // The cave's clock and its crashes so far, at the right end of the heat bar: what a best run races.
     char time_text[24];
     format_time(time_text, sizeof time_text, (int)(level_time * 10));
-    snprintf(text_line, sizeof text_line, "Time: %s  Crashes: %d", time_text, crash_count - crashes_at_level_start);
-    draw_hud_text_right(bmp, text_line, bmp->w - 4, bmp->h - 28);
+    snprintf(keys->clock_text, sizeof keys->clock_text, "Time: %s  Crashes: %d", time_text,
+             crash_count - crashes_at_level_start);
+    keys->overheat_shown = ship_state == flying && warning_shown(warning_words[0]);
+    keys->low_fuel_shown = ship_state == flying && warning_shown(warning_words[1]);
+}
+
+static void draw_gauges(BITMAP *bmp, const HudKeys &k)
+{
+    const int w = k.w, h = k.h;
+    fill_rect(bmp, w - 16, 0, w, h - 32, GAUGE_STRIP);
+    fill_rect(bmp, w - 16, h / 2 - 48, w, h / 2 - 32, k.vertical_box);
+    fill_rect(bmp, 0, h - 48, w, h - 33, GAUGE_STRIP);
+    fill_rect(bmp, w / 2 - 16, h - 48, w / 2, h - 33, k.horizontal_box);
+    line(bmp, w - 16, k.needle_y, w, k.needle_y, HUD_TEXT);
+    line(bmp, k.needle_x, h - 48, k.needle_x, h - 33, HUD_TEXT);
+}
+
+static void draw_heat_row(BITMAP *bmp, const HudKeys &k)
+{
+    fill_rect(bmp, 0, k.h - 32, k.heat_split, k.h - 17, HEAT_FILLED);
+    fill_rect(bmp, k.heat_split, k.h - 32, k.w, k.h - 17, HEAT_EMPTY);
+}
+
+static void draw_fuel_row(BITMAP *bmp, const HudKeys &k)
+{
+    fill_rect(bmp, 0, k.h - 16, k.fuel_split, k.h, FUEL_FILLED);
+    fill_rect(bmp, k.fuel_split, k.h - 16, k.w, k.h, FUEL_EMPTY);
+}
+
+static void draw_heat_texts(BITMAP *bmp, const HudKeys &k)
+{
+    draw_hud_text(bmp, k.heat_text, 0, k.h - 28);
+    draw_hud_text_right(bmp, k.clock_text, k.w - 4, k.h - 28);
+    if (k.overheat_shown)
+        draw_hud_text(bmp, warning_words[0].word, WARNING_X, k.h - warning_words[0].text_row_from_bottom);
+}
+
+static void draw_fuel_texts(BITMAP *bmp, const HudKeys &k)
+{
+    draw_hud_text(bmp, k.fuel_text, 0, k.h - 12);
+    if (k.low_fuel_shown)
+        draw_hud_text(bmp, warning_words[1].word, WARNING_X, k.h - warning_words[1].text_row_from_bottom);
+}
+
+static void draw_destroyed_prompts(BITMAP *bmp)
+{
+    if (ship_state != destroyed)
+        return;
+    const int w = bmp->w, h = bmp->h;
+    FONT *prompt_font = (FONT *)GameData[DATA_ITEM_FONT].dat;
+    const int prompt_y = h - text_height(prompt_font) - 48;
+    draw_text_slot_centre(SLOT_WRECK_PROMPT, bmp, prompt_font, "Press any key to continue.", w / 2, prompt_y, PROMPT_TEXT);
+    draw_text_slot_centre(SLOT_WRECK_CAUSE, bmp, prompt_font, destruction_line(destruction_cause), w / 2,
+                          prompt_y - text_height(prompt_font) - 6, PROMPT_TEXT);
+    // Over the scene, not the strips: both lines, whatever their width.
+    mark_drawn(0, prompt_y - text_height(prompt_font) - 6, w, 2 * text_height(prompt_font) + 6);
 }
 
 void draw_hud()
 {
     BITMAP *bmp = back_buffer;
+    make_hud_keys(&hud_keys, bmp);
+    draw_gauges(bmp, hud_keys);
+    draw_heat_row(bmp, hud_keys);
+    draw_fuel_row(bmp, hud_keys);
+    draw_heat_texts(bmp, hud_keys);
+    draw_fuel_texts(bmp, hud_keys);
+    draw_destroyed_prompts(bmp);
+    drawn_hud_keys = hud_keys;
+}
+
+// Each part keeps to its rows only while the texts are no taller than the default font's 8 pixels
+// (those of a row stand 4 pixels inside it); the gauges are cut at the bars, which cover what falls
+// below. Over a frame that holds the last HUD, the same pixels as draw_hud.
+void draw_hud_changes(bool over_last_hud)
+{
+    BITMAP *bmp = back_buffer;
     const int w = bmp->w, h = bmp->h;
-
-    // A box shows the safe colour only while a touchdown at this speed would hold: sinking, slowly.
-    const int vertical_box = ship_vy > -SAFE_SINK_SPEED && ship_vy <= 0 ? GAUGE_SAFE : GAUGE_UNSAFE;
-    const int horizontal_box = ship_vx > -SAFE_DRIFT_SPEED && ship_vx < SAFE_DRIFT_SPEED ? GAUGE_SAFE : GAUGE_UNSAFE;
-
-    fill_rect(bmp, w - 16, 0, w, h - 32, GAUGE_STRIP);
-    fill_rect(bmp, w - 16, h / 2 - 48, w, h / 2 - 32, vertical_box);
-    fill_rect(bmp, 0, h - 48, w, h - 33, GAUGE_STRIP);
-    fill_rect(bmp, w / 2 - 16, h - 48, w / 2, h - 33, horizontal_box);
-
-    const int needle_y = (int)((h / 2 - 48) - NEEDLE_SCALE * ship_vy);
-    line(bmp, w - 16, needle_y, w, needle_y, HUD_TEXT);
-    const int needle_x = (int)(w / 2 + NEEDLE_SCALE * ship_vx - 8);
-    line(bmp, needle_x, h - 48, needle_x, h - 33, HUD_TEXT);
-
-    // The split column itself belongs to the remaining part.
-    const int heat_split = (int)(w / heat_limit * heat);
-    fill_rect(bmp, 0, h - 32, heat_split, h - 17, HEAT_FILLED);
-    fill_rect(bmp, heat_split, h - 32, w, h - 17, HEAT_EMPTY);
-    const int fuel_split = (int)(w / fuel_capacity * fuel);
-    fill_rect(bmp, 0, h - 16, fuel_split, h, FUEL_FILLED);
-    fill_rect(bmp, fuel_split, h - 16, w, h, FUEL_EMPTY);
-
-    snprintf(text_line, sizeof text_line, "Heat: %0.2f%%", heat * 100 / heat_limit);
-    draw_hud_text(bmp, text_line, 0, h - 28);
-    snprintf(text_line, sizeof text_line, "Fuel: %0.2f%%", fuel * 100 / fuel_capacity);
-    draw_hud_text(bmp, text_line, 0, h - 12);
-    draw_cave_clock(bmp);
-
-    if (ship_state == flying)
-        draw_warnings(bmp);
-
-    if (ship_state == destroyed) {
-        FONT *prompt_font = (FONT *)GameData[DATA_ITEM_FONT].dat;
-        const int prompt_y = h - text_height(prompt_font) - 48;
-        textout_centre_ex(bmp, prompt_font, "Press any key to continue.", w / 2, prompt_y, PROMPT_TEXT, -1);
-        textout_centre_ex(bmp, prompt_font, destruction_line(destruction_cause), w / 2,
-                          prompt_y - text_height(prompt_font) - 6, PROMPT_TEXT, -1);
+    if (!over_last_hud || text_height(font) > 8 || drawn_hud_keys.font != font || drawn_hud_keys.w != w ||
+        drawn_hud_keys.h != h) {
+        draw_hud();
+        mark_drawn(w - HUD_RIGHT_STRIP, 0, HUD_RIGHT_STRIP, h);
+        mark_drawn(0, h - HUD_BOTTOM_STRIP, w, HUD_BOTTOM_STRIP);
+        return;
     }
+    make_hud_keys(&hud_keys, bmp);
+    const HudKeys &now = hud_keys, &before = drawn_hud_keys;
+    if (memcmp(&now, &before, offsetof(HudKeys, heat_split)) != 0) {
+        int left, top, right, bottom;
+        get_clip_rect(bmp, &left, &top, &right, &bottom);
+        set_clip_rect(bmp, left, top, right, bottom < h - 33 ? bottom : h - 33);
+        draw_gauges(bmp, now);
+        set_clip_rect(bmp, left, top, right, bottom);
+        mark_drawn(w - 16, 0, 16, h - 32);
+        mark_drawn(0, h - 48, w, 16);
+    }
+    if (now.heat_split != before.heat_split || now.overheat_shown != before.overheat_shown ||
+        strcmp(now.heat_text, before.heat_text) != 0 || strcmp(now.clock_text, before.clock_text) != 0) {
+        draw_heat_row(bmp, now);
+        draw_heat_texts(bmp, now);
+        mark_drawn(0, h - 32, w, 16);
+    }
+    if (now.fuel_split != before.fuel_split || now.low_fuel_shown != before.low_fuel_shown ||
+        strcmp(now.fuel_text, before.fuel_text) != 0) {
+        draw_fuel_row(bmp, now);
+        draw_fuel_texts(bmp, now);
+        mark_drawn(0, h - 16, w, 16);
+    }
+    draw_destroyed_prompts(bmp);
+    drawn_hud_keys = now;
 }
 
 // On a dark strip of its own, so it reads over any rock or sky.
@@ -167,6 +262,7 @@ void draw_replay_banner(BITMAP *bmp)
     const int width = text_length(font, BANNER), height = text_height(font);
     fill_rect(bmp, 0, 0, width + 8, height + 6, 0);
     textout_ex(bmp, font, BANNER, 4, 3, PROMPT_TEXT, -1);
+    mark_drawn(0, 0, width + 9, height + 7);
 }
 
 static FONT *data_font(int entry)
@@ -174,8 +270,6 @@ static FONT *data_font(int entry)
     return (FONT *)GameData[entry].dat;
 }
 
-// The level-complete screen's lines stand still for as long as it shows: each keeps its drawn sprite.
-enum { SLOT_HEADLINE, SLOT_CAVE_NAME, SLOT_PROMPT, SLOT_TIME, SLOT_CRASHES, SLOT_CAMPAIGN, SLOT_MEDAL, SLOT_RUN_PROBLEM };
 
 // After the last level file the announcement names no level that does not exist; the line under it
 // names the cave to come, or the one just flown.

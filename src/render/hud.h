@@ -12,6 +12,9 @@ enum HudColour {
 enum { HUD_RIGHT_STRIP = 16, HUD_BOTTOM_STRIP = 48 };
 
 void draw_hud();
+// The same over a frame whose HUD is the last one drawn (`over_last_hud`): only the parts whose values
+// changed are drawn, and each marks where it drew (mark_drawn); without one, all of it is drawn and marked.
+void draw_hud_changes(bool over_last_hud);
 // The HUD's texts are drawn glyph by glyph from sprites of the font's glyphs, made at the first drawing;
 // false draws them with textout, as the plain calls do.
 extern bool keep_hud_glyphs;

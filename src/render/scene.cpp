@@ -3,6 +3,7 @@
 
 #include <allegro.h>
 #include <cstdlib>
+#include <cmath>
 #include <cstring>
 
 #include "shell/clock.h"
@@ -124,9 +125,26 @@ static BITMAP *view_picture = nullptr;
 static bool view_drawn = false;
 bool keep_view = true;
 
+// Where this frame drew over the kept sky and rock, and where the frame before did. back_buffer holds
+// the last frame whole while `trail_present` is the count of presents after that frame was presented:
+// any other present in between (a menu, another screen) or a drawing outside the flight breaks the trail.
+static DamageMask drawn_now, drawn_before;
+static bool marking = false;        // a flying frame is being drawn over the kept view
+static bool frame_marked = false;   // the frame in back_buffer was, and drawn_now holds where it drew
+static bool frame_follows = false;  // ... and it put back only what the frame before had drawn
+static bool view_used = false;      // this frame's sky and rock came from the kept picture
+static int trail_present = -1;
+
+void mark_drawn(int x, int y, int w, int h)
+{
+    if (marking)
+        mark_damage(&drawn_now, x, y, w, h);
+}
+
 void forget_kept_view()
 {
     view_drawn = false;
+    trail_present = -1;
 }
 
 static void add_view_cells(ViewKey *key, const Layer *layer)
@@ -166,8 +184,33 @@ static void make_view_key(ViewKey *key)
 
 // Stars and tile layers over the whole clipped part of back_buffer, whatever it held before: the kept
 // copy covers all of it, and without one the part is cleared first. The game loop need not clear.
+// The kept picture's blocks marked in `mask`, within the clipping rectangle, over back_buffer.
+static void put_back_kept_blocks(const DamageMask *mask, int left, int top, int right, int bottom)
+{
+    const int bytes = (bitmap_color_depth(back_buffer) + 7) / 8;
+    for (int band = 0; band < DAMAGE_BANDS; band++) {
+        const int y0 = band * DAMAGE_BLOCK > top ? band * DAMAGE_BLOCK : top;
+        const int y1 = band * DAMAGE_BLOCK + DAMAGE_BLOCK - 1 < bottom ? band * DAMAGE_BLOCK + DAMAGE_BLOCK - 1 : bottom;
+        if (y0 > y1)
+            continue;
+        BlockRun runs[DAMAGE_COLUMNS];
+        const int run_count = damaged_runs(mask, band, runs);
+        for (int i = 0; i < run_count; i++) {
+            const int x0 = runs[i].from * DAMAGE_BLOCK > left ? runs[i].from * DAMAGE_BLOCK : left;
+            const int x1 = runs[i].to * DAMAGE_BLOCK - 1 < right ? runs[i].to * DAMAGE_BLOCK - 1 : right;
+            for (int y = y0; x0 <= x1 && y <= y1; y++)
+                memcpy(back_buffer->line[y] + x0 * bytes, view_picture->line[y] + x0 * bytes, (x1 - x0 + 1) * bytes);
+        }
+    }
+}
+
 static void draw_sky_and_rock()
 {
+    // The trail holds only from one flying frame of the game loop to the next with nothing between.
+    const bool trail = trail_present == present_calls && back_buffer->w == PICTURE_W && back_buffer->h == PICTURE_H;
+    trail_present = -1;
+    frame_follows = false;
+    view_used = false;
     if (keep_view && is_memory_bitmap(back_buffer))
         make_view_key(&view_key);
     if (!keep_view || !is_memory_bitmap(back_buffer) || view_key.cell_count > VIEW_CELLS_MAX) {
@@ -194,10 +237,15 @@ static void draw_sky_and_rock()
         back_buffer = kept_back_buffer;
         drawn_view_key = view_key;
         view_drawn = true;
+    } else if (view_picture && trail) {
+        put_back_kept_blocks(&drawn_before, left, top, right, bottom);
+        frame_follows = view_used = true;
+        return;
     }
-    if (view_picture)
+    if (view_picture) {
         blit(view_picture, back_buffer, left, top, left, top, right - left + 1, bottom - top + 1);
-    else {
+        view_used = true;
+    } else {
         clear_bitmap(back_buffer);
         draw_parallax_stars();
         draw_tile_layers();
@@ -210,11 +258,17 @@ static BITMAP *data_bitmap(int entry)
 }
 
 // The flames lie between the ship's two pictures.
+static void draw_marked_sprite(BITMAP *sprite, int x, int y)
+{
+    draw_sprite(back_buffer, sprite, x, y);
+    mark_drawn(x, y, sprite->w, sprite->h);
+}
+
 static void draw_ship()
 {
-    draw_sprite(back_buffer, data_bitmap(DATA_SHIP_LOWER), (int)(ship_x - camera_x + 1), (int)(ship_y - camera_y));
+    draw_marked_sprite(data_bitmap(DATA_SHIP_LOWER), (int)(ship_x - camera_x + 1), (int)(ship_y - camera_y));
     update_particles(ship_particles);
-    draw_sprite(back_buffer, data_bitmap(DATA_SHIP_UPPER), (int)(ship_x - camera_x), (int)(ship_y - camera_y + 12));
+    draw_marked_sprite(data_bitmap(DATA_SHIP_UPPER), (int)(ship_x - camera_x), (int)(ship_y - camera_y + 12));
 }
 
 // The ship's two pictures as one, every other pixel in one pale colour and the rest clear: a ghost
@@ -248,8 +302,11 @@ static const PieceSprite *ghost_picture()
 static void draw_ghost_ships()
 {
     for (int i = 0; i < ghost_ship_count; i++)
-        if (const PieceSprite *picture = ghost_picture())
-            draw_piece_sprite(back_buffer, picture, (int)(ghost_ships[i].x - camera_x), (int)(ghost_ships[i].y - camera_y));
+        if (const PieceSprite *picture = ghost_picture()) {
+            const int x = (int)(ghost_ships[i].x - camera_x), y = (int)(ghost_ships[i].y - camera_y);
+            draw_piece_sprite(back_buffer, picture, x, y);
+            mark_drawn(x, y, picture->w, picture->h);
+        }
 }
 
 // The pieces spread at the wreck's velocity plus their own; the wreck burns its fuel and drifts to a stop.
@@ -265,8 +322,12 @@ static void draw_wreck()
         const fixed direction = ftofix(piece->direction);
         piece->y += fixtof(fixsin(direction)) * (ship_vy + DEBRIS_SPREAD) * fd;
         piece->x += fixtof(fixcos(direction)) * (ship_vx + DEBRIS_SPREAD) * fd;
-        rotate_sprite(back_buffer, data_bitmap(debris_sprite_entries[i]), (int)(piece->x - camera_x),
-                      (int)(piece->y - camera_y), rotation);
+        BITMAP *sprite = data_bitmap(debris_sprite_entries[i]);
+        const int x = (int)(piece->x - camera_x), y = (int)(piece->y - camera_y);
+        rotate_sprite(back_buffer, sprite, x, y, rotation);
+        // Turned about its centre, the piece stays within the circle through its corners.
+        const int reach = (int)ceilf(sqrtf((float)(sprite->w * sprite->w + sprite->h * sprite->h)) / 2) + 1;
+        mark_drawn(x + sprite->w / 2 - reach, y + sprite->h / 2 - reach, 2 * reach + 1, 2 * reach + 1);
     }
 
     emit_particles(ship_particles, (int)(fuel * 0.1f), (int)(ship_x + 16), (int)(ship_y + 13),
@@ -298,6 +359,7 @@ void draw_scene()
 // strips cover it whole, and the other screens start from a clear picture.
 void draw_scene_picture()
 {
+    frame_marked = false;
     if (ship_state == level_complete && !watching_run) {   // a run watched ends on its goal, in the cave
         clear_bitmap(back_buffer);
         draw_level_complete_screen();
@@ -313,6 +375,8 @@ void draw_scene_picture()
         set_clip_rect(back_buffer, left, top, right < scene_right ? right : scene_right,
                       bottom < scene_bottom ? bottom : scene_bottom);
         draw_sky_and_rock();
+        clear_damage(&drawn_now);
+        marking = view_used;
         if (!scene_under_menu)
             draw_lamp_legend_words(back_buffer);
         draw_ghost_ships();
@@ -322,12 +386,39 @@ void draw_scene_picture()
             draw_ship();
         draw_ship_callouts(back_buffer);
         set_clip_rect(back_buffer, left, top, right, bottom);
-        draw_hud();
+        if (marking)
+            draw_hud_changes(frame_follows);
+        else
+            draw_hud();
         if (watching_run)
             draw_replay_banner(back_buffer);
+        frame_marked = marking;
+        marking = false;
     }
 
     // Held, not pressed: one file per frame while F12 is down.
     if (key[KEY_F12])
         save_screenshot("VORL");
+}
+
+void present_game_frame()
+{
+    if (!frame_marked) {
+        present_frame();
+        return;
+    }
+    if (frame_follows) {
+        DamageMask changed = drawn_now;
+        add_damage(&changed, &drawn_before);
+        // Where much of the picture may have changed (a wreck's fire), looking everywhere at memcmp's
+        // speed costs less than looking block by block.
+        if (damaged_blocks(&changed) * 8 > DAMAGE_COLUMNS * DAMAGE_BANDS)
+            present_frame();
+        else
+            present_frame_within(&changed);
+    } else {
+        present_frame();
+    }
+    drawn_before = drawn_now;
+    trail_present = present_calls;
 }

@@ -28,3 +28,11 @@ void draw_tile_layers();
 // (the camera above all); false draws them afresh every frame, as the plain calls do.
 extern bool keep_view;
 void forget_kept_view();   // the next frame draws them afresh, then keeps them again
+
+// A flying frame over the kept sky and rock notes where it drew over them: the next frame puts the kept
+// picture back only there, and its present looks only there and at the HUD. Everything drawn over the
+// scene marks its rectangle (screen pixels); outside such a frame marking does nothing.
+void mark_drawn(int x, int y, int w, int h);
+// The game loop's present of the frame just drawn: within the marked parts when the frame before it was
+// the last one presented, else the whole picture compared.
+void present_game_frame();

@@ -45,6 +45,8 @@ static TextSlot text_slots[TEXT_SLOT_COUNT];
 
 void draw_text_slot_centre(int slot, BITMAP *target, FONT *text_font, const char *text, int x, int y, int colour)
 {
+    if (!*text)
+        return;   // textout draws nothing either
     if (slot < 0 || slot >= TEXT_SLOT_COUNT || strlen(text) >= TEXT_SLOT_LENGTH || colour == 0) {
         textout_centre_ex(target, text_font, text, x, y, colour, -1);
         return;

@@ -17,6 +17,6 @@ void draw_text_sprite_right(BITMAP *target, const PieceSprite *sprite, int x, in
 // Lines that stay on screen for many frames but are not known in advance (a level's name, a time): each
 // slot keeps the sprite of the text it last drew and makes a new one only when the font, text or colour
 // changes. Drawn as textout_centre_ex draws them. A text too long for a slot is drawn with textout.
-enum { TEXT_SLOT_COUNT = 8, TEXT_SLOT_LENGTH = 96 };
+enum { TEXT_SLOT_COUNT = 10, TEXT_SLOT_LENGTH = 96 };
 void draw_text_slot_centre(int slot, BITMAP *target, FONT *text_font, const char *text, int x, int y, int colour);
 void free_text_slots();

@@ -1,7 +1,9 @@
 // display.cpp -- the scale of the picture on the screen and the copy that puts it there.
 #include "shell/display.h"
 
+#include <cstdlib>
 #include <cstring>
+#include <cstdio>
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
@@ -232,12 +234,79 @@ void scale_picture(BITMAP *source, BITMAP *target, int scale, int x, int y)
 }
 
 int pictures_presented = 0;
+int present_calls = 0;
+
+void clear_damage(DamageMask *mask)
+{
+    memset(mask, 0, sizeof *mask);
+}
+
+void mark_damage(DamageMask *mask, int x, int y, int w, int h)
+{
+    const int left = x > 0 ? x : 0, top = y > 0 ? y : 0;
+    const int right = x + w < PICTURE_W ? x + w : PICTURE_W, bottom = y + h < PICTURE_H ? y + h : PICTURE_H;
+    if (w <= 0 || h <= 0 || left >= right || top >= bottom)
+        return;
+    const int first = left / DAMAGE_BLOCK, last = (right - 1) / DAMAGE_BLOCK;
+    for (int word = first / 64; word <= last / 64; word++) {
+        const int from = first > word * 64 ? first % 64 : 0, to = last < word * 64 + 63 ? last % 64 : 63;
+        const uint64_t bits = (~0ull >> (63 - (to - from))) << from;
+        for (int band = top / DAMAGE_BLOCK; band <= (bottom - 1) / DAMAGE_BLOCK; band++)
+            mask->bands[band][word] |= bits;
+    }
+}
+
+void add_damage(DamageMask *into, const DamageMask *from)
+{
+    for (int band = 0; band < DAMAGE_BANDS; band++)
+        for (int word = 0; word < DAMAGE_WORDS; word++)
+            into->bands[band][word] |= from->bands[band][word];
+}
+
+int damaged_blocks(const DamageMask *mask)
+{
+    int count = 0;
+    for (int band = 0; band < DAMAGE_BANDS; band++)
+        for (int word = 0; word < DAMAGE_WORDS; word++)
+            count += __builtin_popcountll(mask->bands[band][word]);
+    return count;
+}
+
+int damaged_runs(const DamageMask *mask, int band, BlockRun *runs)
+{
+    int count = 0, column = 0;
+    while (column < DAMAGE_COLUMNS) {
+        // The next marked column from `column` on, then the next unmarked one after it.
+        uint64_t bits = mask->bands[band][column / 64] >> (column % 64);
+        if (!bits) {
+            column = (column / 64 + 1) * 64;
+            continue;
+        }
+        const int first = column + __builtin_ctzll(bits);
+        int end = first;
+        for (;;) {
+            const uint64_t unmarked = ~mask->bands[band][end / 64] >> (end % 64);
+            if (unmarked) {
+                end += __builtin_ctzll(unmarked);
+                break;
+            }
+            end = (end / 64 + 1) * 64;
+            if (end >= DAMAGE_COLUMNS)
+                break;
+        }
+        if (end > DAMAGE_COLUMNS)
+            end = DAMAGE_COLUMNS;
+        runs[count++] = BlockRun{first, end};
+        column = end;
+    }
+    return count;
+}
 
 // The picture the screen shows, at its own size, and the screen it is on: what the next present compares.
 static BITMAP *shown_picture = nullptr;
 static BITMAP *shown_on = nullptr;
 static bool shown_valid = false;
-// The scaled picture, whole: each present widens its changed part and blits that part to the screen.
+// The scaled picture: a present that changed much of the picture widens that part into it and blits it.
 static BITMAP *scaled_picture = nullptr;
 
 void forget_shown_picture()
@@ -310,35 +379,310 @@ static bool take_changed_rect(BITMAP *now, BITMAP *before, int *x, int *y, int *
     return true;
 }
 
-void present_frame()
+// Where the picture differs from the one on show, row by row: spans of pixels [from, to). Spans closer
+// than JOIN_BYTES are taken as one (a few equal pixels cost less than another run); a row holds at most
+// SPANS_PER_ROW, the last one taking in the rest.
+enum { SPANS_PER_ROW = 24, JOIN_BYTES = 16 };
+struct Span { int from, to; };
+static Span *row_spans = nullptr;
+static int *row_span_count = nullptr;
+static int span_rows = 0;
+
+struct Changes {
+    int top, bottom, left, right;   // the rectangle around every span: rows top..bottom, pixels [left, right)
+    long pixels;                    // in the spans
+    long spans;
+};
+
+static bool make_span_rows(int rows)
 {
-    BITMAP *picture = back_buffer;
-    const int depth = bitmap_color_depth(picture);
-    BITMAP *kept = kept_bitmap(shown_picture, depth, picture->w, picture->h);
-    if (kept != shown_picture || screen != shown_on)
-        shown_valid = false;
-    shown_picture = kept;
-    int x = 0, y = 0, w = picture->w, h = picture->h;
-    if (shown_picture && shown_valid) {
-        if (!take_changed_rect(picture, shown_picture, &x, &y, &w, &h))
-            return;   // the screen shows this picture already
-    } else if (shown_picture) {
-        blit(picture, shown_picture, 0, 0, 0, 0, w, h);
+    if (rows <= span_rows)
+        return true;
+    Span *spans = (Span *)realloc(row_spans, sizeof(Span) * SPANS_PER_ROW * rows);
+    if (spans)
+        row_spans = spans;
+    int *counts = (int *)realloc(row_span_count, sizeof(int) * rows);
+    if (counts)
+        row_span_count = counts;
+    if (!spans || !counts)
+        return false;
+    span_rows = rows;
+    return true;
+}
+
+// Which of the `step` bytes at `now` and `shown` differ, a bit each (step 8 or 16).
+static unsigned differing_bytes(const unsigned char *now, const unsigned char *shown, int step)
+{
+#ifdef __SSE2__
+    if (step == 16) {
+        const __m128i same = _mm_cmpeq_epi8(_mm_loadu_si128((const __m128i *)now), _mm_loadu_si128((const __m128i *)shown));
+        return ~(unsigned)_mm_movemask_epi8(same) & 0xffffu;
     }
-    shown_valid = shown_picture != nullptr;
-    shown_on = screen;
+#endif
+    unsigned bits = 0;
+    if (word_at(now) != word_at(shown))
+        for (int i = 0; i < step; i++)
+            bits |= (unsigned)(now[i] != shown[i]) << i;
+    return bits;
+}
+
+// A span of differing bytes [first, end) joins the last one when close to it.
+static int add_span(Span *spans, int count, int first, int end)
+{
+    if (count > 0 && first - spans[count - 1].to < JOIN_BYTES)
+        spans[count - 1].to = end;
+    else if (count < SPANS_PER_ROW)
+        spans[count++] = Span{first, end};
+    else
+        spans[count - 1].to = end;
+    return count;
+}
+
+// Adds the byte spans where two rows differ within [from, to) (multiples of 8 bytes) to `spans`, 64
+// bytes a step: most of a row is equal, and a few equal bytes copied cost less than another run.
+static int find_row_spans(const unsigned char *now, const unsigned char *shown, int from, int to, Span *spans, int count)
+{
+    int i = from;
+#ifdef __SSE2__
+    for (; i + 64 <= to; i += 64) {
+        uint64_t bits = 0;
+        for (int k = 0; k < 4; k++)
+            bits |= (uint64_t)differing_bytes(now + i + 16 * k, shown + i + 16 * k, 16) << (16 * k);
+        if (bits)   // what differs within these 64 bytes is taken as one span
+            count = add_span(spans, count, i + __builtin_ctzll(bits), i + 64 - __builtin_clzll(bits));
+    }
+#endif
+    for (; i < to; i += 8)
+        if (const unsigned bits = differing_bytes(now + i, shown + i, 8))
+            count = add_span(spans, count, i + __builtin_ctz(bits), i + 32 - __builtin_clz(bits));
+    return count;
+}
+
+// Brings `shown` up to `now` where they differ, looking only where `mask` says a block may have changed,
+// and notes the spans that changed. False when nothing did.
+static bool take_changes(BITMAP *now, BITMAP *shown, const DamageMask *mask, Changes *changes)
+{
+    const int bytes = pixel_bytes(now), block_bytes = DAMAGE_BLOCK * bytes;
+    BlockRun runs[DAMAGE_COLUMNS];
+    int run_count = 0;
+    changes->top = changes->bottom = -1;
+    changes->left = now->w;
+    changes->right = 0;
+    changes->pixels = changes->spans = 0;
+    for (int row = 0; row < now->h; row++) {
+        const unsigned char *a = now->line[row];
+        unsigned char *b = shown->line[row];
+        Span *spans = row_spans + row * SPANS_PER_ROW;
+        int count = 0;
+        if (row % DAMAGE_BLOCK == 0)
+            run_count = damaged_runs(mask, row / DAMAGE_BLOCK, runs);
+        for (int i = 0; i < run_count; i++)
+            count = find_row_spans(a, b, runs[i].from * block_bytes, runs[i].to * block_bytes, spans, count);
+        row_span_count[row] = count;
+        changes->spans += count;
+        for (int i = 0; i < count; i++) {
+            // Whole pixels: a pixel of several bytes may differ in its later bytes only.
+            const int from = bytes == 1 ? spans[i].from : spans[i].from / bytes;
+            const int to = bytes == 1 ? spans[i].to : (spans[i].to + bytes - 1) / bytes;
+            spans[i] = Span{from, to};
+            memcpy(b + from * bytes, a + from * bytes, (to - from) * bytes);
+            changes->pixels += to - from;
+        }
+        if (count) {
+            if (changes->top < 0)
+                changes->top = row;
+            changes->bottom = row;
+            if (spans[0].from < changes->left)
+                changes->left = spans[0].from;
+            if (spans[count - 1].to > changes->right)
+                changes->right = spans[count - 1].to;
+        }
+    }
+    return changes->top >= 0;
+}
+
+// The changed spans reach the screen as one run-length sprite of the rectangle around them: the library
+// draws its runs and hands the screen that rectangle in one update, while only the changed pixels are
+// widened and copied. Runs follow the library's own layout: counts of the depth's size (bytes, shorts,
+// longs), negative to skip and positive before that many pixels (24-bit pixels in four bytes), each
+// scaled row closed by 0 (8-bit) or the mask colour; a run holds at most 127 pixels, a skip 128.
+enum { RLE_BYTES = 1 << 20, RUN_MAX = 127, SKIP_MAX = 128, RUN_COST = 64, RUN_PIXEL_COST = 8 };
+static unsigned char *rle_memory = nullptr;
+static unsigned char *wide_row = nullptr;   // one changed span widened, before it is cut into runs
+static long wide_row_size = 0;
+
+template <typename Count>
+static inline unsigned char *put_count(unsigned char *at, int value)
+{
+    const Count count = (Count)value;
+    memcpy(at, &count, sizeof count);
+    return at + sizeof count;
+}
+
+static void widen_row(const unsigned char *from, unsigned char *to, int count, int scale, int bytes)
+{
+    switch (bytes) {
+    case 1: widen_bytes(from, to, count, scale); break;
+    case 2: widen_shorts(from, to, count, scale); break;
+    case 3: widen_triples(from, to, count, scale); break;
+    default: widen_longs(from, to, count, scale); break;
+    }
+}
+
+// Rows top..bottom of `changes` as runs, each scaled row written once and copied for the rest of its
+// square; `at` must have room (encode_changes checks). Returns the end of the runs.
+template <typename Count, int BYTES, int PIXEL_SIZE>
+static unsigned char *encode_rows(BITMAP *picture, const Changes &changes, int scale, int end_of_row, unsigned char *at)
+{
+    for (int row = changes.top; row <= changes.bottom; row++) {
+        unsigned char *row_start = at;
+        const Span *spans = row_spans + row * SPANS_PER_ROW;
+        int x = changes.left;
+        for (int i = 0; i < row_span_count[row]; i++) {
+            for (int skip = (spans[i].from - x) * scale; skip > 0; skip -= SKIP_MAX)
+                at = put_count<Count>(at, -(skip < SKIP_MAX ? skip : SKIP_MAX));
+            const int pixels = spans[i].to - spans[i].from, count = pixels * scale;
+            const unsigned char *from = picture->line[row] + spans[i].from * BYTES;
+            if (scale > 1) {
+                widen_row(from, wide_row, pixels, scale, BYTES);
+                from = wide_row;
+            }
+            for (int done = 0; done < count;) {
+                const int run = count - done < RUN_MAX ? count - done : RUN_MAX;
+                at = put_count<Count>(at, run);
+                if (PIXEL_SIZE == BYTES) {
+                    memcpy(at, from + done * BYTES, run * BYTES);
+                    at += run * BYTES;
+                } else {   // 24-bit pixels take four bytes in runs
+                    for (int k = 0; k < run; k++, at += 4) {
+                        memcpy(at, from + (done + k) * 3, 3);
+                        at[3] = 0;
+                    }
+                }
+                done += run;
+            }
+            x = spans[i].to;
+        }
+        at = put_count<Count>(at, end_of_row);
+        const long row_bytes = at - row_start;
+        for (int k = 1; k < scale; k++, at += row_bytes)
+            memcpy(at, row_start, row_bytes);
+    }
+    return at;
+}
+
+// The sprite of `changes` at `scale`, or null when it would not fit its memory.
+static RLE_SPRITE *encode_changes(BITMAP *picture, const Changes &changes, int scale)
+{
+    const int bytes = pixel_bytes(picture), depth = bitmap_color_depth(picture);
+    const int count_size = bytes == 1 ? 1 : bytes == 2 ? 2 : 4, pixel_size = bytes == 3 ? 4 : bytes;
+    // The most the runs can take: the pixels, a skip and a run per span, the cuts of long ones, row ends.
+    const long width = (long)(changes.right - changes.left) * scale, rows = changes.bottom - changes.top + 1;
+    const long need = (long)sizeof(RLE_SPRITE) + changes.pixels * scale * scale * pixel_size +
+                      count_size * scale * (2 * changes.spans + rows * (width / RUN_MAX + width / SKIP_MAX + 1));
+    if (need > RLE_BYTES)
+        return nullptr;
+    if (!rle_memory)
+        rle_memory = (unsigned char *)malloc(RLE_BYTES);
+    if (wide_row_size < width * 4) {
+        free(wide_row);
+        wide_row_size = width * 4;
+        wide_row = (unsigned char *)malloc(wide_row_size);
+    }
+    if (!rle_memory || !wide_row) {
+        wide_row_size = 0;
+        return nullptr;
+    }
+    RLE_SPRITE *sprite = (RLE_SPRITE *)rle_memory;
+    unsigned char *runs = (unsigned char *)sprite->dat, *end;
+    switch (bytes) {
+    case 1: end = encode_rows<int8_t, 1, 1>(picture, changes, scale, 0, runs); break;
+    case 2: end = encode_rows<int16_t, 2, 2>(picture, changes, scale, bitmap_mask_color(picture), runs); break;
+    case 3: end = encode_rows<int32_t, 3, 4>(picture, changes, scale, bitmap_mask_color(picture), runs); break;
+    default: end = encode_rows<int32_t, 4, 4>(picture, changes, scale, bitmap_mask_color(picture), runs); break;
+    }
+    sprite->w = (int)width;
+    sprite->h = (int)rows * scale;
+    sprite->color_depth = depth;
+    sprite->size = (int)(end - runs);
+    return sprite;
+}
+
+// The rectangle around the changes, widened whole and blitted: for a picture that changed nearly
+// everywhere, where runs would cost more than they save.
+static bool send_rectangle(BITMAP *picture, int x, int y, int w, int h)
+{
     const int scale = picture_scale;
     if (scale > 1) {
-        scaled_picture = kept_bitmap(scaled_picture, depth, picture->w * scale, picture->h * scale);
-        if (!scaled_picture) {
-            shown_valid = false;
-            return;
-        }
+        scaled_picture = kept_bitmap(scaled_picture, bitmap_color_depth(picture), picture->w * scale, picture->h * scale);
+        if (!scaled_picture)
+            return false;
         scale_rect(picture, x, y, w, h, scaled_picture, scale, x * scale, y * scale);
         blit(scaled_picture, screen, x * scale, y * scale, picture_x + x * scale, picture_y + y * scale,
              w * scale, h * scale);
     } else {
         blit(picture, screen, x, y, picture_x + x, picture_y + y, w, h);
     }
+    return true;
+}
+
+static void present(const DamageMask *mask)
+{
+    present_calls++;
+    BITMAP *picture = back_buffer;
+    const int depth = bitmap_color_depth(picture);
+    BITMAP *kept = kept_bitmap(shown_picture, depth, picture->w, picture->h);
+    if (kept != shown_picture || screen != shown_on || !make_span_rows(picture->h))
+        shown_valid = false;
+    shown_picture = kept;
+    shown_on = screen;
+    if (mask && (picture->w != PICTURE_W || picture->h != PICTURE_H))
+        mask = nullptr;
+    Changes changes;
+    int x, y, w, h;
+    if (shown_picture && shown_valid && !mask) {
+        if (!take_changed_rect(picture, shown_picture, &x, &y, &w, &h))
+            return;   // the screen shows this picture already
+        if (!send_rectangle(picture, x, y, w, h)) {
+            shown_valid = false;
+            return;
+        }
+    } else if (shown_picture && shown_valid) {
+        if (!take_changes(picture, shown_picture, mask, &changes))
+            return;
+        // Runs pay where the changes are a small part of their rectangle. In bytes of a blit: the library
+        // draws a run's pixels one by one (about RUN_PIXEL_COST each, with their encoding), a run costs
+        // RUN_COST more, and the rectangle is widened and then blitted.
+        const long scale = picture_scale, scaled_area = (long)(changes.right - changes.left) *
+                                                          (changes.bottom - changes.top + 1) * scale * scale;
+        const long run_cost = changes.pixels * scale * scale * RUN_PIXEL_COST + changes.spans * scale * RUN_COST;
+        RLE_SPRITE *sprite = run_cost < (scale > 1 ? 2 : 1) * scaled_area ? encode_changes(picture, changes, picture_scale) : nullptr;
+        if (sprite) {
+            draw_rle_sprite(screen, sprite, picture_x + changes.left * picture_scale,
+                            picture_y + changes.top * picture_scale);
+        } else if (!send_rectangle(picture, changes.left, changes.top, changes.right - changes.left,
+                                   changes.bottom - changes.top + 1)) {
+            shown_valid = false;
+            return;
+        }
+    } else {
+        if (shown_picture)
+            blit(picture, shown_picture, 0, 0, 0, 0, picture->w, picture->h);
+        shown_valid = shown_picture != nullptr;
+        if (!send_rectangle(picture, 0, 0, picture->w, picture->h)) {
+            shown_valid = false;
+            return;
+        }
+    }
     pictures_presented++;
+}
+
+void present_frame()
+{
+    present(nullptr);
+}
+
+void present_frame_within(const DamageMask *mask)
+{
+    present(mask);
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <allegro.h>
+#include <cstdint>
 
 // Every screen is laid out on this picture, whatever size the mode has.
 constexpr int PICTURE_W = 640, PICTURE_H = 480, MAX_SCALE = 4;
@@ -38,8 +39,26 @@ void scale_picture(BITMAP *source, BITMAP *target, int scale, int x, int y);
 void scale_rect(BITMAP *source, int sx, int sy, int w, int h, BITMAP *target, int scale, int tx, int ty);
 
 extern int pictures_presented;   // updates handed to the screen: at most one per present_frame
-// back_buffer onto the screen: only the rectangle that differs from the picture on show, scaled in a memory
-// bitmap and handed over in one blit; a picture the screen shows already presents nothing.
+extern int present_calls;        // presents asked for, whether they sent anything or not
+
+// Blocks of 8 x 8 pixels of the picture: a screen that knows where its frame may differ from the one
+// before marks them, and its present looks only there.
+enum { DAMAGE_BLOCK = 8, DAMAGE_COLUMNS = PICTURE_W / DAMAGE_BLOCK, DAMAGE_BANDS = PICTURE_H / DAMAGE_BLOCK,
+       DAMAGE_WORDS = (DAMAGE_COLUMNS + 63) / 64 };
+struct DamageMask { uint64_t bands[DAMAGE_BANDS][DAMAGE_WORDS]; };
+void clear_damage(DamageMask *mask);
+void mark_damage(DamageMask *mask, int x, int y, int w, int h);   // the blocks the rectangle touches
+void add_damage(DamageMask *into, const DamageMask *from);
+int damaged_blocks(const DamageMask *mask);   // how many are marked
+// The runs of marked blocks in one band, left to right: columns [from, to). Returns how many.
+struct BlockRun { int from, to; };
+int damaged_runs(const DamageMask *mask, int band, BlockRun *runs);
+
+// back_buffer onto the screen: only what differs from the picture on show, in one update (a run-length
+// sprite of the changed pixels, or the scaled rectangle around them where they fill most of it); a
+// picture the screen shows already presents nothing.
 void present_frame();
+// The same for a frame that differs from the last one presented only in the marked blocks.
+void present_frame_within(const DamageMask *mask);
 void forget_shown_picture();   // after anything else drew on the screen: the next present sends it all
 void clear_screen();           // a black screen, and the next present sends the whole picture

@@ -113,6 +113,8 @@ TEST_F(FrameAllocationTest, FramesOfEveryStateAllocateNothing)
         debris[i] = DebrisPiece{1000, 250, (float)(i * 32), 0, 3};
     draw_title_picture(back_buffer);   // its quick form is made once, at the first drawing
     draw_scene();                      // the HUD's glyphs and the kept sky and rock, at the first flying frame
+    ship_state = destroyed;            // the wreck's two lines: made when the crash's cause changes
+    draw_scene();
     ship_state = level_complete;       // so are the sprites of the level-complete screen's lines
     draw_scene();
 
