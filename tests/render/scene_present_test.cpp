@@ -1,0 +1,151 @@
+// The game loop's frames drawn by their changed parts (the kept sky and rock put back only where the
+// frame before drew, the HUD only where its values changed) and presented only within the marked blocks
+// are the very frames drawn and presented whole: caves flown on their routes through the loop, with a
+// landing, the ghost of a kept run, a wreck, its respawn and the goal, at 1x and 2x.
+#include "game/campaign_routes.h"
+#include "game/play_fixture.h"
+#include "game/records.h"
+#include "game/replay.h"
+#include "game/route_pilot.h"
+#include "game/ship_flight.h"
+
+#include <vector>
+
+#include "render/hud.h"
+#include "render/scene.h"
+#include "shell/display.h"
+
+static uint64_t picture_hash(BITMAP *bitmap)
+{
+    uint64_t hash = 1469598103934665603ull;
+    for (int y = 0; y < bitmap->h; y++)
+        for (int x = 0; x + 8 <= bitmap->w; x += 8) {
+            uint64_t word;
+            memcpy(&word, bitmap->line[y] + x, 8);
+            hash = (hash ^ word) * 1099511628211ull;
+        }
+    return hash;
+}
+
+struct FramesSeen {
+    std::vector<uint64_t> pictures;   // back_buffer after each frame
+    int screen_wrong = 0;             // frames whose screen did not show back_buffer
+    int presented = 0, drawn_in_part = 0;
+};
+
+class ScenePresentTest : public GameFolderTest {
+protected:
+    BITMAP *saved_screen = nullptr, *saved_back_buffer = nullptr;
+
+    void SetUp() override
+    {
+        GameFolderTest::SetUp();
+        saved_screen = screen;
+        saved_back_buffer = back_buffer;
+        back_buffer = create_bitmap(PICTURE_W, PICTURE_H);
+    }
+
+    void TearDown() override
+    {
+        destroy_bitmap(back_buffer);
+        back_buffer = saved_back_buffer;
+        screen = saved_screen;
+        picture_scale = 1;
+        forget_shown_picture();
+        keep_view = true;
+        ghost_ship_count = 0;
+        GameFolderTest::TearDown();
+    }
+
+    // The route's keys, one 10 ms step a frame; the ship blown up at `crash_at` and a key pressed 150
+    // steps later brings it back to its pad.
+    FramesSeen fly(int level, const std::vector<unsigned char> &keys, bool kept, int scale, size_t crash_at)
+    {
+        keep_view = kept;
+        flown_ship = ShipFlight{};
+        srand(level);
+        start_cave(level);
+        restart_game_loop();
+        screen = create_bitmap(PICTURE_W * scale, PICTURE_H * scale);
+        BITMAP *widened = create_bitmap(screen->w, screen->h);
+        picture_scale = scale;
+        picture_x = picture_y = 0;
+        clear_screen();
+        FramesSeen seen;
+        const int presented = pictures_presented, calls = present_calls;
+        for (size_t s = 0; s < keys.size() && ship_state != level_complete; s++) {
+            hold_keys(keys[s]);
+            if (s == crash_at)
+                destroy_ship(CAUSE_SELF_DESTRUCTED);
+            if (s == crash_at + 150)
+                simulate_keypress(KEY_SPACE << 8);
+            tick_count = tick_count + STEP_MS;
+            run_game_frame();
+            seen.pictures.push_back(picture_hash(back_buffer));
+            scale_picture(back_buffer, widened, scale, 0, 0);
+            int wrong = 0;
+            for (int y = 0; y < screen->h; y++)
+                wrong += memcmp(screen->line[y], widened->line[y], screen->w) != 0;
+            seen.screen_wrong += wrong > 0;
+        }
+        // The goal's screen, a few frames of it.
+        for (int i = 0; i < 5; i++) {
+            tick_count = tick_count + STEP_MS;
+            run_game_frame();
+            seen.pictures.push_back(picture_hash(back_buffer));
+        }
+        release_all_keys();
+        clear_keybuf();
+        seen.presented = pictures_presented - presented;
+        seen.drawn_in_part = present_calls - calls;
+        destroy_bitmap(widened);
+        destroy_bitmap(screen);
+        screen = nullptr;
+        return seen;
+    }
+};
+
+TEST_F(ScenePresentTest, EveryFrameDrawnInPartsIsTheFrameDrawnWhole)
+{
+    struct Case { int level, scale; bool ghost; size_t crash_at; };
+    const Case cases[] = {
+        {1, 1, false, 200},   // the wreck over the start pad, respawn, the flight to the goal
+        {3, 2, true, 900},    // landing on a pad, the ghost beside the ship, a wreck in the shaft
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << "cave " << c.level << " at " << c.scale << "x");
+        const CaveRoute *route = nullptr;
+        for (const CaveRoute &r : routes)
+            if (r.level == c.level)
+                route = &r;
+        ASSERT_NE(route, nullptr);
+        start_cave(c.level);
+        const std::vector<unsigned char> keys = fly_route(route->legs).keys;
+        if (c.ghost) {
+            // The route itself, kept as the cave's best run: its ghost flies beside every frame.
+            const LevelRecord record = {(int)keys.size() * STEP_MS, 0, level_file_checksum(c.level)};
+            level_records[c.level] = record;
+            char path[256];
+            run_file_path(path, sizeof path, c.level);
+            ASSERT_TRUE(write_run_file(path, RunHeader{c.level, level_file_checksum(c.level), difficulty, flight_assists},
+                                       keys.data(), (int)keys.size()));
+        }
+        const FramesSeen parts = fly(c.level, keys, true, c.scale, c.crash_at);
+        const FramesSeen whole = fly(c.level, keys, false, c.scale, c.crash_at);
+        ASSERT_EQ(parts.pictures.size(), whole.pictures.size());
+        ASSERT_GT(parts.pictures.size(), c.crash_at + 300) << "the flight goes on after the respawn";
+        int differing = 0, first = -1;
+        for (size_t f = 0; f < parts.pictures.size(); f++)
+            if (parts.pictures[f] != whole.pictures[f]) {
+                differing++;
+                if (first < 0)
+                    first = (int)f;
+            }
+        EXPECT_EQ(differing, 0) << "frames differ from the whole drawing, the first at frame " << first;
+        EXPECT_EQ(parts.screen_wrong, 0) << "frames whose screen is not the picture";
+        EXPECT_EQ(whole.screen_wrong, 0);
+        // Not one update per frame: a ship at rest on its pad changes nothing some frames.
+        EXPECT_LE(parts.presented, parts.drawn_in_part);
+        level_records[c.level] = LevelRecord{};
+    }
+}
