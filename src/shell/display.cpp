@@ -235,6 +235,7 @@ void scale_picture(BITMAP *source, BITMAP *target, int scale, int x, int y)
 
 int pictures_presented = 0;
 int present_calls = 0;
+int presented_as_runs = 0;
 
 void clear_damage(DamageMask *mask)
 {
@@ -660,6 +661,7 @@ static void present(const DamageMask *mask)
         if (sprite) {
             draw_rle_sprite(screen, sprite, picture_x + changes.left * picture_scale,
                             picture_y + changes.top * picture_scale);
+            presented_as_runs++;
         } else if (!send_rectangle(picture, changes.left, changes.top, changes.right - changes.left,
                                    changes.bottom - changes.top + 1)) {
             shown_valid = false;

@@ -40,6 +40,7 @@ void scale_rect(BITMAP *source, int sx, int sy, int w, int h, BITMAP *target, in
 
 extern int pictures_presented;   // updates handed to the screen: at most one per present_frame
 extern int present_calls;        // presents asked for, whether they sent anything or not
+extern int presented_as_runs;    // of the updates, those sent as runs of the changed pixels
 
 // Blocks of 8 x 8 pixels of the picture: a screen that knows where its frame may differ from the one
 // before marks them, and its present looks only there.

@@ -3,6 +3,7 @@
 #include <allegro.h>
 #include <gtest/gtest.h>
 #include <cstring>
+#include <vector>
 
 #include "render/scene_fixture.h"
 #include "shell/display.h"
@@ -191,4 +192,97 @@ TEST(PresentFrame, OnlyAChangedPictureIsSentAndTheScreenAlwaysShowsTheWholePictu
     back_buffer = saved_back_buffer;
     picture_scale = 1;
     picture_x = picture_y = 0;
+}
+
+// A frame that says where it may have changed: the changed pixels reach the screen as one run-length
+// sprite (runs cut at the library's 127 pixels, skips at 128), or as the widened rectangle where they fill
+// most of it, and the screen shows the whole picture after each, at every depth and scale.
+TEST(PresentFrame, MarkedChangesReachTheScreenAsRunsAtEveryDepthAndScale)
+{
+    BITMAP *saved_screen = screen, *saved_back_buffer = back_buffer;
+    for (int depth : {8, 15, 16, 24, 32})
+        for (int scale = 1; scale <= MAX_SCALE; scale++) {
+            SCOPED_TRACE(testing::Message() << depth << "-bit x" << scale);
+            const int OX = 7, OY = 2;
+            back_buffer = create_bitmap_ex(depth, PICTURE_W, PICTURE_H);
+            screen = create_bitmap_ex(depth, PICTURE_W * scale + 2 * OX, PICTURE_H * scale + 2 * OY);
+            BITMAP *reference = create_bitmap_ex(depth, screen->w, screen->h);
+            picture_scale = scale;
+            picture_x = OX;
+            picture_y = OY;
+            clear_screen();
+            clear_to_color(reference, 0);
+            for (int y = 0; y < PICTURE_H; y++)
+                for (int x = 0; x < PICTURE_W; x++)
+                    putpixel(back_buffer, x, y, pattern_value(depth, x, y));
+            present_frame();
+
+            struct Change { int x, y, w, h; };
+            struct Step { const char *what; std::vector<Change> changes; bool changed, runs; };
+            std::vector<Change> dots;
+            for (int i = 0; i < 40; i++)
+                dots.push_back({(i * 97) % 630, (i * 53) % 470, 1 + i % 3, 1 + i % 2});
+            const Step steps[] = {
+                {"scattered dots", dots, true, true},
+                {"a long line and two dots far apart on one row", {{100, 300, 90, 1}, {3, 301, 1, 1}, {630, 301, 1, 1}}, true, true},
+                {"the first and the last pixel", {{0, 0, 1, 1}, {639, 479, 1, 1}}, true, true},
+                {"a block filling its rectangle", {{200, 100, 120, 90}}, true, false},
+            };
+            int colour = 3;   // every change a colour of its own, so that each one changes its pixels
+            for (const Step &step : steps) {
+                DamageMask mask;
+                clear_damage(&mask);
+                for (const Change &c : step.changes) {
+                    rectfill(back_buffer, c.x, c.y, c.x + c.w - 1, c.y + c.h - 1, pattern_value(depth, colour++, 7));
+                    mark_damage(&mask, c.x, c.y, c.w, c.h);
+                }
+                mark_damage(&mask, 500, 20, 40, 40);   // marked, not changed: looked at for nothing
+                const int before = pictures_presented, runs_before = presented_as_runs;
+                present_frame_within(&mask);
+                EXPECT_EQ(pictures_presented - before, 1) << step.what;
+                EXPECT_EQ(presented_as_runs - runs_before, step.runs ? 1 : 0) << step.what;
+                scale_picture(back_buffer, reference, scale, OX, OY);
+                int wrong = 0;
+                for (int y = 0; y < screen->h; y++)
+                    wrong += memcmp(screen->line[y], reference->line[y], screen->w * ((depth + 7) / 8)) != 0;
+                EXPECT_EQ(wrong, 0) << "rows differ after " << step.what;
+            }
+            DamageMask all;
+            clear_damage(&all);
+            mark_damage(&all, 0, 0, PICTURE_W, PICTURE_H);
+            const int before = pictures_presented;
+            present_frame_within(&all);
+            EXPECT_EQ(pictures_presented - before, 0) << "an unchanged picture sends nothing";
+            destroy_bitmap(reference);
+            destroy_bitmap(screen);
+            destroy_bitmap(back_buffer);
+            screen = nullptr;
+            forget_shown_picture();
+        }
+    screen = saved_screen;
+    back_buffer = saved_back_buffer;
+    picture_scale = 1;
+    picture_x = picture_y = 0;
+}
+
+// The marks: every block a rectangle touches, clipped to the picture, and the runs of a band.
+TEST(DamageMask, ARectangleMarksTheBlocksItTouchesAndRunsReadThemBack)
+{
+    DamageMask mask;
+    clear_damage(&mask);
+    mark_damage(&mask, 7, 8, 2, 1);          // columns 0 and 1 of band 1
+    mark_damage(&mask, 500, 15, 30, 2);      // columns 62..66 (across the first word's end), bands 1 and 2
+    mark_damage(&mask, -20, 470, 1000, 50);  // clipped: every column of band 58 and 59
+    mark_damage(&mask, 640, 0, 5, 5);        // wholly outside
+    EXPECT_EQ(damaged_blocks(&mask), 2 + 5 + 5 + 2 * DAMAGE_COLUMNS);
+    BlockRun runs[DAMAGE_COLUMNS];
+    ASSERT_EQ(damaged_runs(&mask, 1, runs), 2);
+    EXPECT_EQ(runs[0].from, 0);
+    EXPECT_EQ(runs[0].to, 2);
+    EXPECT_EQ(runs[1].from, 62);
+    EXPECT_EQ(runs[1].to, 67);
+    ASSERT_EQ(damaged_runs(&mask, 59, runs), 1);
+    EXPECT_EQ(runs[0].from, 0);
+    EXPECT_EQ(runs[0].to, DAMAGE_COLUMNS);
+    EXPECT_EQ(damaged_runs(&mask, 0, runs), 0);
 }
