@@ -214,6 +214,46 @@ void draw_hud()
     drawn_hud_keys = hud_keys;
 }
 
+// What a part drawn again changed: a bar's split that moved changes the columns between the two, a text
+// the width of the longer one, a needle its old and its new line, a box that changed colour its box.
+static void mark_split(int before, int now, int y)
+{
+    const int from = before < now ? before : now, to = before < now ? now : before;
+    if (from != to)
+        mark_drawn(from, y, to - from + 1, 16);
+}
+
+static void mark_text(const char *before, const char *now, int x, int y, bool right_aligned)
+{
+    if (strcmp(before, now) == 0)
+        return;
+    const int a = text_length(font, before), b = text_length(font, now), width = a > b ? a : b;
+    mark_drawn(right_aligned ? x - width : x, y, width, text_height(font));
+}
+
+static void mark_gauge_changes(const HudKeys &before, const HudKeys &now)
+{
+    const int w = now.w, h = now.h;
+    if (before.needle_y != now.needle_y) {
+        mark_drawn(w - 16, before.needle_y, 17, 1);
+        mark_drawn(w - 16, now.needle_y, 17, 1);
+    }
+    if (before.vertical_box != now.vertical_box)
+        mark_drawn(w - 16, h / 2 - 48, 17, 17);
+    if (before.needle_x != now.needle_x) {
+        mark_drawn(before.needle_x, h - 48, 1, 16);
+        mark_drawn(now.needle_x, h - 48, 1, 16);
+    }
+    if (before.horizontal_box != now.horizontal_box)
+        mark_drawn(w / 2 - 16, h - 48, 17, 16);
+}
+
+static void mark_warning(int before, int now, const WarningWord &warning, int h)
+{
+    if (before != now)
+        mark_drawn(WARNING_X, h - warning.text_row_from_bottom, text_length(font, warning.word), text_height(font));
+}
+
 // Each part keeps to its rows only while the texts are no taller than the default font's 8 pixels
 // (those of a row stand 4 pixels inside it); the gauges are cut at the bars, which cover what falls
 // below. Over a frame that holds the last HUD, the same pixels as draw_hud.
@@ -236,20 +276,24 @@ void draw_hud_changes(bool over_last_hud)
         set_clip_rect(bmp, left, top, right, bottom < h - 33 ? bottom : h - 33);
         draw_gauges(bmp, now);
         set_clip_rect(bmp, left, top, right, bottom);
-        mark_drawn(w - 16, 0, 16, h - 32);
-        mark_drawn(0, h - 48, w, 16);
+        mark_gauge_changes(before, now);
     }
     if (now.heat_split != before.heat_split || now.overheat_shown != before.overheat_shown ||
         strcmp(now.heat_text, before.heat_text) != 0 || strcmp(now.clock_text, before.clock_text) != 0) {
         draw_heat_row(bmp, now);
         draw_heat_texts(bmp, now);
-        mark_drawn(0, h - 32, w, 16);
+        mark_split(before.heat_split, now.heat_split, h - 32);
+        mark_text(before.heat_text, now.heat_text, 0, h - 28, false);
+        mark_text(before.clock_text, now.clock_text, w - 4, h - 28, true);
+        mark_warning(before.overheat_shown, now.overheat_shown, warning_words[0], h);
     }
     if (now.fuel_split != before.fuel_split || now.low_fuel_shown != before.low_fuel_shown ||
         strcmp(now.fuel_text, before.fuel_text) != 0) {
         draw_fuel_row(bmp, now);
         draw_fuel_texts(bmp, now);
-        mark_drawn(0, h - 16, w, 16);
+        mark_split(before.fuel_split, now.fuel_split, h - 16);
+        mark_text(before.fuel_text, now.fuel_text, 0, h - 12, false);
+        mark_warning(before.low_fuel_shown, now.low_fuel_shown, warning_words[1], h);
     }
     draw_destroyed_prompts(bmp);
     drawn_hud_keys = now;

@@ -401,24 +401,26 @@ void draw_scene_picture()
         save_screenshot("VORL");
 }
 
+bool game_frame_changes(DamageMask *changed)
+{
+    if (!frame_marked || !frame_follows)
+        return false;
+    *changed = drawn_now;
+    add_damage(changed, &drawn_before);
+    // Where much of the picture may have changed (a wreck's fire), looking everywhere at memcmp's speed
+    // costs less than looking block by block.
+    return damaged_blocks(changed) * 8 <= DAMAGE_COLUMNS * DAMAGE_BANDS;
+}
+
 void present_game_frame()
 {
-    if (!frame_marked) {
+    DamageMask changed;
+    if (game_frame_changes(&changed))
+        present_frame_within(&changed);
+    else
         present_frame();
-        return;
+    if (frame_marked) {
+        drawn_before = drawn_now;
+        trail_present = present_calls;
     }
-    if (frame_follows) {
-        DamageMask changed = drawn_now;
-        add_damage(&changed, &drawn_before);
-        // Where much of the picture may have changed (a wreck's fire), looking everywhere at memcmp's
-        // speed costs less than looking block by block.
-        if (damaged_blocks(&changed) * 8 > DAMAGE_COLUMNS * DAMAGE_BANDS)
-            present_frame();
-        else
-            present_frame_within(&changed);
-    } else {
-        present_frame();
-    }
-    drawn_before = drawn_now;
-    trail_present = present_calls;
 }

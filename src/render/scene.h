@@ -1,6 +1,8 @@
 // scene.h -- one game frame: camera, stars, tile layers, the ship or its tumbling wreck, the HUD.
 #pragma once
 
+#include "shell/display.h"
+
 struct DebrisPiece {
     float x, y;        // level position of the sprite's top-left corner
     float direction;   // angle of flight, 256 to the turn
@@ -33,6 +35,9 @@ void forget_kept_view();   // the next frame draws them afresh, then keeps them 
 // picture back only there, and its present looks only there and at the HUD. Everything drawn over the
 // scene marks its rectangle (screen pixels); outside such a frame marking does nothing.
 void mark_drawn(int x, int y, int w, int h);
-// The game loop's present of the frame just drawn: within the marked parts when the frame before it was
-// the last one presented, else the whole picture compared.
+// Where the frame just drawn may differ from the one before it (what it drew and what the one before drew):
+// false when it may differ anywhere (the view changed, the trail broke) or over so much of the picture
+// that comparing it whole costs less.
+bool game_frame_changes(DamageMask *changed);
+// The game loop's present of the frame just drawn: within those marks, else the whole picture compared.
 void present_game_frame();
