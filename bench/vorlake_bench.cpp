@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <unistd.h>
 
@@ -431,53 +432,27 @@ static void BM_FlyingFrameAtScale(benchmark::State &state)
 }
 BENCHMARK(BM_FlyingFrameAtScale)->DenseRange(1, MAX_SCALE);
 
-// The present alone, at each scale: 200 frames of the hover drawn by the game loop at 1x are kept with
-// the marks the loop gave them, then presented in turn, forth and back (the marks of the later of two
-// frames cover what differs between them in either order). The rest of the frame is
-// BM_FlyingFrameAtScale/1 less BM_FlyingFramePresent/1.
+// The present alone, at each scale, timed inside the hover's game loop (the loop composes each frame
+// untimed, then the clock runs around present_game_frame): the picture and the kept one are in the cache
+// as the game has them. The rest of the frame is BM_FlyingFrameAtScale/1 less BM_FlyingFramePresent/1.
 static void BM_FlyingFramePresent(benchmark::State &state)
 {
-    enum { FRAMES = 200 };
-    static BITMAP *frames[FRAMES];
-    static DamageMask marks[FRAMES];
-    static bool marked[FRAMES];
-    fly_over_the_start(AVERAGE);
-    for (int i = 0; i < 50; i++) {   // the exhaust comes up to its full plume
-        hold_the_hover();
-        game_frame();
-    }
-    for (int i = 0; i < FRAMES; i++) {
-        hold_the_hover();
-        game_frame();
-        frames[i] = create_bitmap(PICTURE_W, PICTURE_H);
-        blit(back_buffer, frames[i], 0, 0, 0, 0, PICTURE_W, PICTURE_H);
-        marked[i] = game_frame_changes(&marks[i]);
-    }
     show_at_scale((int)state.range(0));
-    BITMAP *saved_back_buffer = back_buffer;
-    back_buffer = frames[0];
-    present_frame();
+    fly_over_the_start(AVERAGE);
     const int presented = pictures_presented, runs = presented_as_runs;
-    int at = 0, step = 1;
     for (auto _ : state) {
-        if (at + step < 0 || at + step >= FRAMES)
-            step = -step;
-        const int later = step > 0 ? at + step : at;
-        at += step;
-        back_buffer = frames[at];
-        if (marked[later])
-            present_frame_within(&marks[later]);
-        else
-            present_frame();
+        hold_the_hover();
+        tick_count = tick_count + STEP_MS;
+        compose_game_frame();
+        const auto start = std::chrono::steady_clock::now();
+        present_game_frame();
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     }
     count_presents(state, presented);
     state.counters["as runs"] = benchmark::Counter(presented_as_runs - runs, benchmark::Counter::kAvgIterations);
-    back_buffer = saved_back_buffer;
-    for (BITMAP *frame : frames)
-        destroy_bitmap(frame);
     show_at_scale(0);
 }
-BENCHMARK(BM_FlyingFramePresent)->DenseRange(1, MAX_SCALE);
+BENCHMARK(BM_FlyingFramePresent)->DenseRange(1, MAX_SCALE)->UseManualTime();
 
 // The pause menu over a ship resting on the start pad: once the exhaust has died away nothing on the
 // screen moves, and a frame presents nothing.

@@ -337,6 +337,21 @@ static uint64_t word_at(const unsigned char *p)
     return word;
 }
 
+// Most changed spans and runs are a few bytes long, where a call to memcpy costs more than the bytes.
+static inline void copy_bytes(unsigned char *to, const unsigned char *from, long n)
+{
+    if (n > 16) {
+        memcpy(to, from, n);
+    } else if (n >= 8) {
+        const uint64_t first = word_at(from), last = word_at(from + n - 8);
+        memcpy(to, &first, 8);
+        memcpy(to + n - 8, &last, 8);
+    } else {
+        for (long i = 0; i < n; i++)
+            to[i] = from[i];
+    }
+}
+
 // Widens [*left, *right] to take in the first and last differing byte of two rows of `length` bytes
 // that differ somewhere, eight bytes a step and looking only outside what is already known to differ.
 static void widen_difference(const unsigned char *a, const unsigned char *b, int length, int *left, int *right)
@@ -411,21 +426,14 @@ static bool make_span_rows(int rows)
     return true;
 }
 
-// Which of the `step` bytes at `now` and `shown` differ, a bit each (step 8 or 16).
-static unsigned differing_bytes(const unsigned char *now, const unsigned char *shown, int step)
-{
 #ifdef __SSE2__
-    if (step == 16) {
-        const __m128i same = _mm_cmpeq_epi8(_mm_loadu_si128((const __m128i *)now), _mm_loadu_si128((const __m128i *)shown));
-        return ~(unsigned)_mm_movemask_epi8(same) & 0xffffu;
-    }
-#endif
-    unsigned bits = 0;
-    if (word_at(now) != word_at(shown))
-        for (int i = 0; i < step; i++)
-            bits |= (unsigned)(now[i] != shown[i]) << i;
-    return bits;
+// Which of the 16 bytes at `now` and `shown` differ, a bit each.
+static unsigned differing_bytes(const unsigned char *now, const unsigned char *shown, int)
+{
+    const __m128i same = _mm_cmpeq_epi8(_mm_loadu_si128((const __m128i *)now), _mm_loadu_si128((const __m128i *)shown));
+    return ~(unsigned)_mm_movemask_epi8(same) & 0xffffu;
 }
+#endif
 
 // A span of differing bytes [first, end) joins the last one when close to it.
 static int add_span(Span *spans, int count, int first, int end)
@@ -452,10 +460,14 @@ static int find_row_spans(const unsigned char *now, const unsigned char *shown, 
         if (bits)   // what differs within these 64 bytes is taken as one span
             count = add_span(spans, count, i + __builtin_ctzll(bits), i + 64 - __builtin_clzll(bits));
     }
-#endif
-    for (; i < to; i += 8)
-        if (const unsigned bits = differing_bytes(now + i, shown + i, 8))
+    for (; i + 16 <= to; i += 16)
+        if (const unsigned bits = differing_bytes(now + i, shown + i, 16))
             count = add_span(spans, count, i + __builtin_ctz(bits), i + 32 - __builtin_clz(bits));
+#endif
+    // Eight bytes: the lowest and highest differing bits of the words' difference name the bytes.
+    for (; i < to; i += 8)
+        if (const uint64_t bits = word_at(now + i) ^ word_at(shown + i))
+            count = add_span(spans, count, i + __builtin_ctzll(bits) / 8, i + 8 - __builtin_clzll(bits) / 8);
     return count;
 }
 
@@ -486,7 +498,7 @@ static bool take_changes(BITMAP *now, BITMAP *shown, const DamageMask *mask, Cha
             const int from = bytes == 1 ? spans[i].from : spans[i].from / bytes;
             const int to = bytes == 1 ? spans[i].to : (spans[i].to + bytes - 1) / bytes;
             spans[i] = Span{from, to};
-            memcpy(b + from * bytes, a + from * bytes, (to - from) * bytes);
+            copy_bytes(b + from * bytes, a + from * bytes, (to - from) * bytes);
             changes->pixels += to - from;
         }
         if (count) {
@@ -552,7 +564,7 @@ static unsigned char *encode_rows(BITMAP *picture, const Changes &changes, int s
                 const int run = count - done < RUN_MAX ? count - done : RUN_MAX;
                 at = put_count<Count>(at, run);
                 if (PIXEL_SIZE == BYTES) {
-                    memcpy(at, from + done * BYTES, run * BYTES);
+                    copy_bytes(at, from + done * BYTES, run * BYTES);
                     at += run * BYTES;
                 } else {   // 24-bit pixels take four bytes in runs
                     for (int k = 0; k < run; k++, at += 4) {
@@ -567,7 +579,7 @@ static unsigned char *encode_rows(BITMAP *picture, const Changes &changes, int s
         at = put_count<Count>(at, end_of_row);
         const long row_bytes = at - row_start;
         for (int k = 1; k < scale; k++, at += row_bytes)
-            memcpy(at, row_start, row_bytes);
+            copy_bytes(at, row_start, row_bytes);
     }
     return at;
 }
