@@ -341,6 +341,26 @@ static void BM_MainMenuFrame(benchmark::State &state)
 }
 BENCHMARK(BM_MainMenuFrame);
 
+static void show_at_scale(int scale);
+static void count_presents(benchmark::State &state, int presented_before);
+
+// The same at the scale of a large desktop: every frame's stars change pixels all over the picture.
+static void BM_MainMenuFrameAtScale(benchmark::State &state)
+{
+    show_at_scale((int)state.range(0));
+    install_keyboard_hooks(menu_keypressed, menu_readkey);
+    menu_state = &state;
+    quiet_asks = 1;
+    enter_waiting = 0;
+    const int presented = pictures_presented;
+    open_main_menu();
+    count_presents(state, presented);
+    menu_state = nullptr;
+    install_keyboard_hooks(nullptr, nullptr);
+    show_at_scale(0);
+}
+BENCHMARK(BM_MainMenuFrameAtScale)->Arg(2);
+
 static void BM_MainMenuOpening(benchmark::State &state)
 {
     install_keyboard_hooks(menu_keypressed, menu_readkey);

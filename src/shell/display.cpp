@@ -592,7 +592,7 @@ static RLE_SPRITE *encode_changes(BITMAP *picture, const Changes &changes, int s
     // The most the runs can take: the pixels, a skip and a run per span, the cuts of long ones, row ends.
     const long width = (long)(changes.right - changes.left) * scale, rows = changes.bottom - changes.top + 1;
     const long need = (long)sizeof(RLE_SPRITE) + changes.pixels * scale * scale * pixel_size +
-                      count_size * scale * (2 * changes.spans + rows * (width / RUN_MAX + width / SKIP_MAX + 1));
+                      count_size * scale * (2 * changes.spans + rows * (width / RUN_MAX + width / SKIP_MAX + 3));
     if (need > RLE_BYTES)
         return nullptr;
     if (!rle_memory)
