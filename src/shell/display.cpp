@@ -1,7 +1,6 @@
 // display.cpp -- the scale of the picture on the screen and the copy that puts it there.
 #include "shell/display.h"
 
-#include <cstdlib>
 #include <cstring>
 #include <cstdio>
 #ifdef __SSE2__
@@ -400,31 +399,14 @@ static bool take_changed_rect(BITMAP *now, BITMAP *before, int *x, int *y, int *
 // SPANS_PER_ROW, the last one taking in the rest.
 enum { SPANS_PER_ROW = 24, JOIN_BYTES = 16 };
 struct Span { int from, to; };
-static Span *row_spans = nullptr;
-static int *row_span_count = nullptr;
-static int span_rows = 0;
+static Span row_spans[PICTURE_H * SPANS_PER_ROW];   // marks are read only on a picture of this size
+static int row_span_count[PICTURE_H];
 
 struct Changes {
     int top, bottom, left, right;   // the rectangle around every span: rows top..bottom, pixels [left, right)
     long pixels;                    // in the spans
     long spans;
 };
-
-static bool make_span_rows(int rows)
-{
-    if (rows <= span_rows)
-        return true;
-    Span *spans = (Span *)realloc(row_spans, sizeof(Span) * SPANS_PER_ROW * rows);
-    if (spans)
-        row_spans = spans;
-    int *counts = (int *)realloc(row_span_count, sizeof(int) * rows);
-    if (counts)
-        row_span_count = counts;
-    if (!spans || !counts)
-        return false;
-    span_rows = rows;
-    return true;
-}
 
 #ifdef __SSE2__
 // Which of the 16 bytes at `now` and `shown` differ, a bit each.
@@ -520,9 +502,8 @@ static bool take_changes(BITMAP *now, BITMAP *shown, const DamageMask *mask, Cha
 // longs), negative to skip and positive before that many pixels (24-bit pixels in four bytes), each
 // scaled row closed by 0 (8-bit) or the mask colour; a run holds at most 127 pixels, a skip 128.
 enum { RLE_BYTES = 1 << 20, RUN_MAX = 127, SKIP_MAX = 128, RUN_COST = 64, RUN_PIXEL_COST = 8 };
-static unsigned char *rle_memory = nullptr;
-static unsigned char *wide_row = nullptr;   // one changed span widened, before it is cut into runs
-static long wide_row_size = 0;
+alignas(16) static unsigned char rle_memory[RLE_BYTES];
+static unsigned char wide_row[PICTURE_W * MAX_SCALE * 4];   // one changed span widened, before it is cut into runs
 
 template <typename Count>
 static inline unsigned char *put_count(unsigned char *at, int value)
@@ -595,17 +576,6 @@ static RLE_SPRITE *encode_changes(BITMAP *picture, const Changes &changes, int s
                       count_size * scale * (2 * changes.spans + rows * (width / RUN_MAX + width / SKIP_MAX + 3));
     if (need > RLE_BYTES)
         return nullptr;
-    if (!rle_memory)
-        rle_memory = (unsigned char *)malloc(RLE_BYTES);
-    if (wide_row_size < width * 4) {
-        free(wide_row);
-        wide_row_size = width * 4;
-        wide_row = (unsigned char *)malloc(wide_row_size);
-    }
-    if (!rle_memory || !wide_row) {
-        wide_row_size = 0;
-        return nullptr;
-    }
     RLE_SPRITE *sprite = (RLE_SPRITE *)rle_memory;
     unsigned char *runs = (unsigned char *)sprite->dat, *end;
     switch (bytes) {
@@ -645,7 +615,7 @@ static void present(const DamageMask *mask)
     BITMAP *picture = back_buffer;
     const int depth = bitmap_color_depth(picture);
     BITMAP *kept = kept_bitmap(shown_picture, depth, picture->w, picture->h);
-    if (kept != shown_picture || screen != shown_on || !make_span_rows(picture->h))
+    if (kept != shown_picture || screen != shown_on)
         shown_valid = false;
     shown_picture = kept;
     shown_on = screen;
