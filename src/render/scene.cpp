@@ -128,18 +128,14 @@ bool keep_view = true;
 // Where this frame drew over the kept sky and rock, and where the frame before did. back_buffer holds
 // the last frame whole while `trail_present` is the count of presents after that frame was presented:
 // any other present in between (a menu, another screen) or a drawing outside the flight breaks the trail.
-static DamageMask drawn_now, drawn_before;
-static bool marking = false;        // a flying frame is being drawn over the kept view
+static DamageMask drawn_before;
 static bool frame_marked = false;   // the frame in back_buffer was, and drawn_now holds where it drew
 static bool frame_follows = false;  // ... and it put back only what the frame before had drawn
 static bool view_used = false;      // this frame's sky and rock came from the kept picture
 static int trail_present = -1;
 
-void mark_drawn(int x, int y, int w, int h)
-{
-    if (marking)
-        mark_damage(&drawn_now, x, y, w, h);
-}
+bool marking_drawn = false;
+DamageMask drawn_now;   // where this frame drew
 
 void forget_kept_view()
 {
@@ -376,7 +372,7 @@ void draw_scene_picture()
                       bottom < scene_bottom ? bottom : scene_bottom);
         draw_sky_and_rock();
         clear_damage(&drawn_now);
-        marking = view_used;
+        marking_drawn = view_used;
         if (!scene_under_menu)
             draw_lamp_legend_words(back_buffer);
         draw_ghost_ships();
@@ -386,14 +382,14 @@ void draw_scene_picture()
             draw_ship();
         draw_ship_callouts(back_buffer);
         set_clip_rect(back_buffer, left, top, right, bottom);
-        if (marking)
+        if (marking_drawn)
             draw_hud_changes(frame_follows);
         else
             draw_hud();
         if (watching_run)
             draw_replay_banner(back_buffer);
-        frame_marked = marking;
-        marking = false;
+        frame_marked = marking_drawn;
+        marking_drawn = false;
     }
 
     // Held, not pressed: one file per frame while F12 is down.

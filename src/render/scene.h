@@ -34,7 +34,13 @@ void forget_kept_view();   // the next frame draws them afresh, then keeps them 
 // A flying frame over the kept sky and rock notes where it drew over them: the next frame puts the kept
 // picture back only there, and its present looks only there and at the HUD. Everything drawn over the
 // scene marks its rectangle (screen pixels); outside such a frame marking does nothing.
-void mark_drawn(int x, int y, int w, int h);
+extern bool marking_drawn;     // while such a frame is drawn
+extern DamageMask drawn_now;   // where it drew
+inline void mark_drawn(int x, int y, int w, int h)
+{
+    if (marking_drawn)
+        mark_damage(&drawn_now, x, y, w, h);
+}
 // Where the frame just drawn may differ from the one before it (what it drew and what the one before drew):
 // false when it may differ anywhere (the view changed, the trail broke) or over so much of the picture
 // that comparing it whole costs less.

@@ -241,21 +241,6 @@ void clear_damage(DamageMask *mask)
     memset(mask, 0, sizeof *mask);
 }
 
-void mark_damage(DamageMask *mask, int x, int y, int w, int h)
-{
-    const int left = x > 0 ? x : 0, top = y > 0 ? y : 0;
-    const int right = x + w < PICTURE_W ? x + w : PICTURE_W, bottom = y + h < PICTURE_H ? y + h : PICTURE_H;
-    if (w <= 0 || h <= 0 || left >= right || top >= bottom)
-        return;
-    const int first = left / DAMAGE_BLOCK, last = (right - 1) / DAMAGE_BLOCK;
-    for (int word = first / 64; word <= last / 64; word++) {
-        const int from = first > word * 64 ? first % 64 : 0, to = last < word * 64 + 63 ? last % 64 : 63;
-        const uint64_t bits = (~0ull >> (63 - (to - from))) << from;
-        for (int band = top / DAMAGE_BLOCK; band <= (bottom - 1) / DAMAGE_BLOCK; band++)
-            mask->bands[band][word] |= bits;
-    }
-}
-
 void add_damage(DamageMask *into, const DamageMask *from)
 {
     for (int band = 0; band < DAMAGE_BANDS; band++)
