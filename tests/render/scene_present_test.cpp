@@ -1,7 +1,7 @@
 // The game loop's frames drawn by their changed parts (the kept sky and rock put back only where the
 // frame before drew, the HUD only where its values changed) and presented only within the marked blocks
 // are the very frames drawn and presented whole: caves flown on their routes through the loop, with a
-// landing, the ghost of a kept run, a wreck, its respawn and the goal, at 1x and 2x.
+// landing, the ghost of a kept run, a wreck, its respawn, the goal and a run watched, at 1x to 3x.
 #include "game/campaign_routes.h"
 #include "game/play_fixture.h"
 #include "game/records.h"
@@ -59,9 +59,10 @@ protected:
 
     // The route's keys, one 10 ms step a frame; the ship blown up at `crash_at` and a key pressed 150
     // steps later brings it back to its pad.
-    FramesSeen fly(int level, const std::vector<unsigned char> &keys, bool kept, int scale, size_t crash_at)
+    FramesSeen fly(int level, const std::vector<unsigned char> &keys, bool kept, int scale, size_t crash_at, bool watching)
     {
         keep_view = kept;
+        watching_run = watching;
         flown_ship = ShipFlight{};
         srand(level);
         start_cave(level);
@@ -96,6 +97,7 @@ protected:
         }
         release_all_keys();
         clear_keybuf();
+        watching_run = 0;
         seen.presented = pictures_presented - presented;
         seen.drawn_in_part = present_calls - calls;
         destroy_bitmap(widened);
@@ -107,10 +109,11 @@ protected:
 
 TEST_F(ScenePresentTest, EveryFrameDrawnInPartsIsTheFrameDrawnWhole)
 {
-    struct Case { int level, scale; bool ghost; size_t crash_at; };
+    struct Case { int level, scale; bool ghost; size_t crash_at; bool watching; };
     const Case cases[] = {
-        {1, 1, false, 200},   // the wreck over the start pad, respawn, the flight to the goal
-        {3, 2, true, 900},    // landing on a pad, the ghost beside the ship, a wreck in the shaft
+        {1, 1, false, 200, false},   // the wreck over the start pad, respawn, the flight to the goal
+        {3, 2, true, 900, false},    // landing on a pad, the ghost beside the ship, a wreck in the shaft
+        {1, 3, false, 100, true},    // watched as a kept run: the banner over the cave, the goal in the cave
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << "cave " << c.level << " at " << c.scale << "x");
@@ -130,8 +133,8 @@ TEST_F(ScenePresentTest, EveryFrameDrawnInPartsIsTheFrameDrawnWhole)
             ASSERT_TRUE(write_run_file(path, RunHeader{c.level, level_file_checksum(c.level), difficulty, flight_assists},
                                        keys.data(), (int)keys.size()));
         }
-        const FramesSeen parts = fly(c.level, keys, true, c.scale, c.crash_at);
-        const FramesSeen whole = fly(c.level, keys, false, c.scale, c.crash_at);
+        const FramesSeen parts = fly(c.level, keys, true, c.scale, c.crash_at, c.watching);
+        const FramesSeen whole = fly(c.level, keys, false, c.scale, c.crash_at, c.watching);
         ASSERT_EQ(parts.pictures.size(), whole.pictures.size());
         ASSERT_GT(parts.pictures.size(), c.crash_at + 300) << "the flight goes on after the respawn";
         int differing = 0, first = -1;
