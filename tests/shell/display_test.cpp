@@ -138,6 +138,43 @@ TEST(PresentFrame, ThePictureFillsItsScaleCentredInTheModeInUse)
     picture_x = picture_y = 0;
 }
 
+// A patterned picture in back_buffer and a screen of `depth` for it at `scale`, the picture's corner at
+// (ox, oy); rows_wrong counts the screen's rows that differ from the whole picture widened afresh.
+struct ScaledScreen {
+    BITMAP *reference;
+    int depth;
+    ScaledScreen(int picture_depth, int scale, int ox, int oy) : depth(picture_depth)
+    {
+        back_buffer = create_bitmap_ex(depth, PICTURE_W, PICTURE_H);
+        screen = create_bitmap_ex(depth, PICTURE_W * scale + 2 * ox, PICTURE_H * scale + 2 * oy);
+        reference = create_bitmap_ex(depth, screen->w, screen->h);
+        picture_scale = scale;
+        picture_x = ox;
+        picture_y = oy;
+        clear_screen();
+        clear_to_color(reference, 0);
+        for (int y = 0; y < PICTURE_H; y++)
+            for (int x = 0; x < PICTURE_W; x++)
+                putpixel(back_buffer, x, y, pattern_value(depth, x, y));
+    }
+    int rows_wrong()
+    {
+        scale_picture(back_buffer, reference, picture_scale, picture_x, picture_y);
+        int wrong = 0;
+        for (int y = 0; y < screen->h; y++)
+            wrong += memcmp(screen->line[y], reference->line[y], screen->w * ((depth + 7) / 8)) != 0;
+        return wrong;
+    }
+    ~ScaledScreen()
+    {
+        destroy_bitmap(reference);
+        destroy_bitmap(screen);
+        destroy_bitmap(back_buffer);
+        screen = nullptr;   // the next screen may come at this one's address: nothing is on it yet
+        forget_shown_picture();
+    }
+};
+
 // Frames presented one after another: an unchanged one sends nothing, a changed one sends one update, and
 // after each the screen holds exactly the whole picture widened afresh (what a plain full present shows).
 TEST(PresentFrame, OnlyAChangedPictureIsSentAndTheScreenAlwaysShowsTheWholePicture)
@@ -145,18 +182,7 @@ TEST(PresentFrame, OnlyAChangedPictureIsSentAndTheScreenAlwaysShowsTheWholePictu
     BITMAP *saved_screen = screen, *saved_back_buffer = back_buffer;
     for (int depth : {8, 32})
         for (int scale = 1; scale <= 3; scale++) {
-            const int OX = 5, OY = 3;
-            back_buffer = create_bitmap_ex(depth, PICTURE_W, PICTURE_H);
-            screen = create_bitmap_ex(depth, PICTURE_W * scale + 2 * OX, PICTURE_H * scale + 2 * OY);
-            BITMAP *reference = create_bitmap_ex(depth, screen->w, screen->h);
-            picture_scale = scale;
-            picture_x = OX;
-            picture_y = OY;
-            clear_screen();
-            clear_to_color(reference, 0);
-            for (int y = 0; y < PICTURE_H; y++)
-                for (int x = 0; x < PICTURE_W; x++)
-                    putpixel(back_buffer, x, y, pattern_value(depth, x, y));
+            ScaledScreen shown(depth, scale, 5, 3);
             // Each step changes the picture (or not), then presents it: how many updates it must send.
             struct Step { const char *what; int x, y, w, h, colour, updates; };
             const Step steps[] = {
@@ -176,17 +202,8 @@ TEST(PresentFrame, OnlyAChangedPictureIsSentAndTheScreenAlwaysShowsTheWholePictu
                 const int before = pictures_presented;
                 present_frame();
                 EXPECT_EQ(pictures_presented - before, step.updates) << step.what << ", " << depth << "-bit x" << scale;
-                scale_picture(back_buffer, reference, scale, OX, OY);
-                int wrong = 0;
-                for (int y = 0; y < screen->h; y++)
-                    wrong += memcmp(screen->line[y], reference->line[y], screen->w * (depth / 8)) != 0;
-                EXPECT_EQ(wrong, 0) << "rows differ after " << step.what << ", " << depth << "-bit x" << scale;
+                EXPECT_EQ(shown.rows_wrong(), 0) << "rows differ after " << step.what << ", " << depth << "-bit x" << scale;
             }
-            destroy_bitmap(reference);
-            destroy_bitmap(screen);
-            destroy_bitmap(back_buffer);
-            screen = nullptr;   // the next screen may come at this one's address: nothing is on it yet
-            forget_shown_picture();
         }
     screen = saved_screen;
     back_buffer = saved_back_buffer;
@@ -203,18 +220,7 @@ TEST(PresentFrame, MarkedChangesReachTheScreenAsRunsAtEveryDepthAndScale)
     for (int depth : {8, 15, 16, 24, 32})
         for (int scale = 1; scale <= MAX_SCALE; scale++) {
             SCOPED_TRACE(testing::Message() << depth << "-bit x" << scale);
-            const int OX = 7, OY = 2;
-            back_buffer = create_bitmap_ex(depth, PICTURE_W, PICTURE_H);
-            screen = create_bitmap_ex(depth, PICTURE_W * scale + 2 * OX, PICTURE_H * scale + 2 * OY);
-            BITMAP *reference = create_bitmap_ex(depth, screen->w, screen->h);
-            picture_scale = scale;
-            picture_x = OX;
-            picture_y = OY;
-            clear_screen();
-            clear_to_color(reference, 0);
-            for (int y = 0; y < PICTURE_H; y++)
-                for (int x = 0; x < PICTURE_W; x++)
-                    putpixel(back_buffer, x, y, pattern_value(depth, x, y));
+            ScaledScreen shown(depth, scale, 7, 2);
             present_frame();
 
             struct Change { int x, y, w, h; };
@@ -241,11 +247,7 @@ TEST(PresentFrame, MarkedChangesReachTheScreenAsRunsAtEveryDepthAndScale)
                 present_frame_within(&mask);
                 EXPECT_EQ(pictures_presented - before, 1) << step.what;
                 EXPECT_EQ(presented_as_runs - runs_before, step.runs ? 1 : 0) << step.what;
-                scale_picture(back_buffer, reference, scale, OX, OY);
-                int wrong = 0;
-                for (int y = 0; y < screen->h; y++)
-                    wrong += memcmp(screen->line[y], reference->line[y], screen->w * ((depth + 7) / 8)) != 0;
-                EXPECT_EQ(wrong, 0) << "rows differ after " << step.what;
+                EXPECT_EQ(shown.rows_wrong(), 0) << "rows differ after " << step.what;
             }
             DamageMask all;
             clear_damage(&all);
@@ -253,11 +255,6 @@ TEST(PresentFrame, MarkedChangesReachTheScreenAsRunsAtEveryDepthAndScale)
             const int before = pictures_presented;
             present_frame_within(&all);
             EXPECT_EQ(pictures_presented - before, 0) << "an unchanged picture sends nothing";
-            destroy_bitmap(reference);
-            destroy_bitmap(screen);
-            destroy_bitmap(back_buffer);
-            screen = nullptr;
-            forget_shown_picture();
         }
     screen = saved_screen;
     back_buffer = saved_back_buffer;
