@@ -3,6 +3,9 @@
 
 #include <cstdint>
 #include <cstring>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 // Row extents relative to the centre; left > right marks a row circlefill leaves empty.
 struct CircleRow { signed char left, right; };
@@ -45,13 +48,21 @@ void prepare_circles()
     circles_prepared = true;
 }
 
-// Most rows are a few pixels long, where a call to memset costs more than the pixels: short rows are
-// written as two overlapping stores.
+// Most rows are a few pixels long, where a call to memset costs more than the pixels: rows up to 32
+// pixels are written as two overlapping stores.
 static inline void fill_row(unsigned char *p, int n, int colour)
 {
     const uint64_t eight = 0x0101010101010101ull * (unsigned char)colour;
-    if (n > 16) {
+    if (n > 32) {
         memset(p, colour, n);
+    } else if (n >= 16) {
+#ifdef __SSE2__
+        const __m128i sixteen = _mm_set1_epi8((char)colour);
+        _mm_storeu_si128((__m128i *)p, sixteen);
+        _mm_storeu_si128((__m128i *)(p + n - 16), sixteen);
+#else
+        memset(p, colour, n);
+#endif
     } else if (n >= 8) {
         memcpy(p, &eight, 8);
         memcpy(p + n - 8, &eight, 8);

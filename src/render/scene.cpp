@@ -403,9 +403,7 @@ bool game_frame_changes(DamageMask *changed)
         return false;
     *changed = drawn_now;
     add_damage(changed, &drawn_before);
-    // Where much of the picture may have changed (a wreck's fire), looking everywhere at memcmp's speed
-    // costs less than looking block by block.
-    return damaged_blocks(changed) * 8 <= DAMAGE_COLUMNS * DAMAGE_BANDS;
+    return true;
 }
 
 void present_game_frame()

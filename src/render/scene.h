@@ -42,8 +42,7 @@ inline void mark_drawn(int x, int y, int w, int h)
         mark_damage(&drawn_now, x, y, w, h);
 }
 // Where the frame just drawn may differ from the one before it (what it drew and what the one before drew):
-// false when it may differ anywhere (the view changed, the trail broke) or over so much of the picture
-// that comparing it whole costs less.
+// false when it may differ anywhere (the view changed, the trail broke).
 bool game_frame_changes(DamageMask *changed);
 // The game loop's present of the frame just drawn: within those marks, else the whole picture compared.
 void present_game_frame();

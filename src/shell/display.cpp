@@ -615,6 +615,41 @@ static void present(const DamageMask *mask)
             shown_valid = false;
             return;
         }
+    } else if (shown_picture && shown_valid && damaged_blocks(mask) * 8 > DAMAGE_COLUMNS * DAMAGE_BANDS) {
+        // Marks over much of the picture (a wreck's fire) change most of what they cover: the rows of the
+        // rectangle around them that differ at all are copied and sent, without looking for spans.
+        int left = DAMAGE_COLUMNS, right = -1, top = -1, bottom = -1;
+        BlockRun runs[DAMAGE_COLUMNS];
+        for (int band = 0; band < DAMAGE_BANDS; band++) {
+            const int count = damaged_runs(mask, band, runs);
+            if (!count)
+                continue;
+            if (top < 0)
+                top = band;
+            bottom = band;
+            left = runs[0].from < left ? runs[0].from : left;
+            right = runs[count - 1].to > right ? runs[count - 1].to : right;
+        }
+        const int bytes = pixel_bytes(picture);
+        x = left * DAMAGE_BLOCK;
+        w = (right - left) * DAMAGE_BLOCK;
+        int first = -1, last = -1;
+        for (int row = top * DAMAGE_BLOCK; row < (bottom + 1) * DAMAGE_BLOCK; row++) {
+            unsigned char *a = picture->line[row] + x * bytes, *b = shown_picture->line[row] + x * bytes;
+            if (memcmp(a, b, w * bytes) == 0)
+                continue;
+            memcpy(b, a, w * bytes);
+            first = first < 0 ? row : first;
+            last = row;
+        }
+        if (first < 0)
+            return;   // the screen shows this picture already
+        y = first;
+        h = last - first + 1;
+        if (!send_rectangle(picture, x, y, w, h)) {
+            shown_valid = false;
+            return;
+        }
     } else if (shown_picture && shown_valid) {
         if (!take_changes(picture, shown_picture, mask, &changes))
             return;

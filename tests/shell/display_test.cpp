@@ -233,6 +233,7 @@ TEST(PresentFrame, MarkedChangesReachTheScreenAsRunsAtEveryDepthAndScale)
                 {"a long line and two dots far apart on one row", {{100, 300, 90, 1}, {3, 301, 1, 1}, {630, 301, 1, 1}}, true, true},
                 {"the first and the last pixel", {{0, 0, 1, 1}, {639, 479, 1, 1}}, true, true},
                 {"a block filling its rectangle", {{200, 100, 120, 90}}, true, false},
+                {"marks over much of the picture", {{100, 100, 400, 150}, {20, 400, 3, 3}}, true, false},
             };
             int colour = 3;   // every change a colour of its own, so that each one changes its pixels
             for (const Step &step : steps) {
