@@ -522,3 +522,69 @@ TEST_F(HudTest, TextsFromKeptGlyphsDrawWhatTextoutDraws)
     heat_warning_for = fuel_warning_for = WARNING_OFF;
     ship_state = flying;
 }
+
+static bool block_marked(const DamageMask *mask, int column, int band)
+{
+    return (mask->bands[band][column / 64] >> (column % 64)) & 1;
+}
+
+// Over the HUD of the frame before, the parts whose values changed, drawn again, give the HUD drawn whole,
+// and every pixel that changed lies in a block they marked: needles moving (one into the strip below),
+// boxes changing colour, splits moving under the texts, texts growing and shrinking, the warnings
+// blinking, the wreck's lines.
+TEST_F(HudTest, ChangedPartsDrawTheWholeHudAndMarkEveryPixelThatChanged)
+{
+    struct State { float vx, vy, heat, fuel, heat_for, fuel_for; double time; int state; };
+    const State states[] = {
+        {0, 0, 0, 100, WARNING_OFF, WARNING_OFF, 0, flying},
+        {0, 0, 0, 100, WARNING_OFF, WARNING_OFF, 0, flying},            // nothing changed
+        {0.05f, -0.1f, 3, 99.5f, WARNING_OFF, WARNING_OFF, 1, flying},  // needles, splits, texts, clock
+        {0.2f, 0.3f, 3, 99.5f, WARNING_OFF, WARNING_OFF, 1, flying},    // both boxes turn unsafe
+        {-0.3f, -2.5f, 3, 99.5f, WARNING_OFF, WARNING_OFF, 1, flying},  // the needle below the right strip
+        {0, 0, 85, 9.5f, 0, 0, 1000, flying},                           // long jumps, both warnings on
+        {0, 0, 85, 9.5f, 25, 30, 1000, flying},                         // OVERHEAT off, LOW FUEL on
+        {0, 0, 100, 0.01f, 50, 50, 60000, flying},                      // a longer clock, both on again
+        {0, 0, 100, 0.01f, 50, 50, 60000, destroyed},                   // the wreck: its lines, no warnings
+        {0, 0, 0, 100, WARNING_OFF, WARNING_OFF, 0, flying},
+    };
+    BITMAP *whole = create_bitmap(640, 480), *before = create_bitmap(640, 480);
+    for (int y = 0; y < 480; y++)
+        for (int x = 0; x < 640; x++)
+            putpixel(back_buffer, x, y, (x * 7 + y * 13) % 256);
+    level_time = 0;
+    draw_hud();
+    for (size_t i = 1; i < sizeof states / sizeof states[0]; i++) {
+        const State &s = states[i];
+        ship_vx = s.vx;
+        ship_vy = s.vy;
+        heat = s.heat;
+        fuel = s.fuel;
+        heat_warning_for = s.heat_for;
+        fuel_warning_for = s.fuel_for;
+        level_time = s.time;
+        ship_state = s.state;
+        blit(back_buffer, before, 0, 0, 0, 0, 640, 480);
+        blit(back_buffer, whole, 0, 0, 0, 0, 640, 480);
+        clear_damage(&drawn_now);
+        marking_drawn = true;
+        draw_hud_changes(true);
+        marking_drawn = false;
+        BITMAP *parts = back_buffer;
+        back_buffer = whole;
+        draw_hud();
+        back_buffer = parts;
+        int differing = 0, unmarked = 0;
+        for (int y = 0; y < 480; y++)
+            for (int x = 0; x < 640; x++) {
+                differing += getpixel(parts, x, y) != getpixel(whole, x, y);
+                if (getpixel(parts, x, y) != getpixel(before, x, y))
+                    unmarked += !block_marked(&drawn_now, x / DAMAGE_BLOCK, y / DAMAGE_BLOCK);
+            }
+        EXPECT_EQ(differing, 0) << "state " << i << ": pixels unlike the HUD drawn whole";
+        EXPECT_EQ(unmarked, 0) << "state " << i << ": changed pixels outside the marks";
+    }
+    heat_warning_for = fuel_warning_for = WARNING_OFF;
+    ship_state = flying;
+    destroy_bitmap(whole);
+    destroy_bitmap(before);
+}
