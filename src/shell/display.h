@@ -70,11 +70,12 @@ int damaged_blocks(const DamageMask *mask);   // how many are marked
 struct BlockRun { int from, to; };
 int damaged_runs(const DamageMask *mask, int band, BlockRun *runs);
 
-// back_buffer onto the screen: only what differs from the picture on show, in one update (a run-length
-// sprite of the changed pixels, or the scaled rectangle around them where they fill most of it); a
-// picture the screen shows already presents nothing.
+// back_buffer onto the screen in one update: the scaled rectangle around what differs from the picture
+// on show; a picture the screen shows already presents nothing.
 void present_frame();
-// The same for a frame that differs from the last one presented only in the marked blocks.
+// The same for a frame that differs from the last one presented only in the marked blocks: only they are
+// looked at, and their changed pixels go as one run-length sprite (or, where they fill most of their
+// rectangle, as that rectangle).
 void present_frame_within(const DamageMask *mask);
 void forget_shown_picture();   // after anything else drew on the screen: the next present sends it all
 void clear_screen();           // a black screen, and the next present sends the whole picture
