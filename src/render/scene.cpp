@@ -178,8 +178,6 @@ static void make_view_key(ViewKey *key)
     }
 }
 
-// Stars and tile layers over the whole clipped part of back_buffer, whatever it held before: the kept
-// copy covers all of it, and without one the part is cleared first. The game loop need not clear.
 // The kept picture's blocks marked in `mask`, within the clipping rectangle, over back_buffer.
 static void put_back_kept_blocks(const DamageMask *mask, int left, int top, int right, int bottom)
 {
@@ -200,6 +198,9 @@ static void put_back_kept_blocks(const DamageMask *mask, int left, int top, int 
     }
 }
 
+// Stars and tile layers over the whole clipped part of back_buffer, whatever it held before: the kept
+// copy covers all of it, and without one the part is cleared first. The game loop need not clear. Over
+// the frame before it (the trail), only the blocks that frame drew over are put back.
 static void draw_sky_and_rock()
 {
     // The trail holds only from one flying frame of the game loop to the next with nothing between.
@@ -253,13 +254,13 @@ static BITMAP *data_bitmap(int entry)
     return (BITMAP *)GameData[entry].dat;
 }
 
-// The flames lie between the ship's two pictures.
 static void draw_marked_sprite(BITMAP *sprite, int x, int y)
 {
     draw_sprite(back_buffer, sprite, x, y);
     mark_drawn(x, y, sprite->w, sprite->h);
 }
 
+// The flames lie between the ship's two pictures.
 static void draw_ship()
 {
     draw_marked_sprite(data_bitmap(DATA_SHIP_LOWER), (int)(ship_x - camera_x + 1), (int)(ship_y - camera_y));
