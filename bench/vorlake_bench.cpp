@@ -29,11 +29,12 @@
 
 static KeyBindings bench_bindings = {KEY_Q, KEY_A, KEY_Z, KEY_LEFT, KEY_RIGHT, KEY_W};
 
-// Level 1 with the ship hovering high over the start pad, medium thrust held: exhaust, HUD, stars.
-static void fly_over_the_start(int chosen_difficulty)
+// Level 1 (or another) with the ship hovering high over the start pad, medium thrust held: exhaust, HUD,
+// stars.
+static void fly_over_the_start(int chosen_difficulty, int level = 1)
 {
     difficulty = chosen_difficulty;
-    current_level = 1;
+    current_level = level;
     start_level();
     restart_game_loop();
     for (int k = 0; k < KEY_MAX; k++)
@@ -223,9 +224,9 @@ static void BM_WimpFrame(benchmark::State &state)
 BENCHMARK(BM_WimpFrame);
 
 // A fresh wreck every second of play, so the figure is the average over a wreck's burning.
-static void BM_WreckedFrame(benchmark::State &state)
+static void wreck_frames(benchmark::State &state, int chosen_difficulty)
 {
-    fly_over_the_start(AVERAGE);
+    fly_over_the_start(chosen_difficulty);
     int frames = 0;
     for (auto _ : state) {
         if (frames++ % 100 == 0) {
@@ -239,24 +240,17 @@ static void BM_WreckedFrame(benchmark::State &state)
         game_frame();
     }
 }
+
+static void BM_WreckedFrame(benchmark::State &state)
+{
+    wreck_frames(state, AVERAGE);
+}
 BENCHMARK(BM_WreckedFrame);
 
 // The worst case the game ships: a wreck at "Wimp", where the background layer lies behind it.
 static void BM_WimpWreckedFrame(benchmark::State &state)
 {
-    fly_over_the_start(WIMP);
-    int frames = 0;
-    for (auto _ : state) {
-        if (frames++ % 100 == 0) {
-            state.PauseTiming();
-            hold_the_hover();
-            ship_state = flying;
-            fuel = 100;
-            destroy_ship(CAUSE_SELF_DESTRUCTED);
-            state.ResumeTiming();
-        }
-        game_frame();
-    }
+    wreck_frames(state, WIMP);
 }
 BENCHMARK(BM_WimpWreckedFrame);
 
@@ -441,7 +435,7 @@ BENCHMARK(BM_FlyingFrameUnshown);
 static void BM_FlyingFrameAtScale(benchmark::State &state)
 {
     show_at_scale((int)state.range(0));
-    fly_over_the_start(AVERAGE);
+    fly_over_the_start(AVERAGE, state.range(1));
     const int presented = pictures_presented;
     for (auto _ : state) {
         hold_the_hover();
@@ -450,7 +444,7 @@ static void BM_FlyingFrameAtScale(benchmark::State &state)
     count_presents(state, presented);
     show_at_scale(0);
 }
-BENCHMARK(BM_FlyingFrameAtScale)->DenseRange(1, MAX_SCALE);
+BENCHMARK(BM_FlyingFrameAtScale)->ArgsProduct({{1, 2, 3, 4}, {1}})->Args({1, 6})->Args({1, 11});
 
 // The present alone, at each scale, timed inside the hover's game loop (the loop composes each frame
 // untimed, then the clock runs around present_game_frame): the picture and the kept one are in the cache
@@ -458,7 +452,7 @@ BENCHMARK(BM_FlyingFrameAtScale)->DenseRange(1, MAX_SCALE);
 static void BM_FlyingFramePresent(benchmark::State &state)
 {
     show_at_scale((int)state.range(0));
-    fly_over_the_start(AVERAGE);
+    fly_over_the_start(AVERAGE, state.range(1));
     const int presented = pictures_presented, runs = presented_as_runs;
     for (auto _ : state) {
         hold_the_hover();
@@ -470,9 +464,13 @@ static void BM_FlyingFramePresent(benchmark::State &state)
     }
     count_presents(state, presented);
     state.counters["as runs"] = benchmark::Counter(presented_as_runs - runs, benchmark::Counter::kAvgIterations);
+    if (ship_state != flying)
+        state.SkipWithError("the ship did not stay in flight");
     show_at_scale(0);
 }
-BENCHMARK(BM_FlyingFramePresent)->DenseRange(1, MAX_SCALE)->UseManualTime();
+// Caves the present was never tuned on (6 and 11, other tilesets and skies) beside
+// cave 1's hover, the one it was tuned on.
+BENCHMARK(BM_FlyingFramePresent)->ArgsProduct({{1, 2, 3, 4}, {1}})->ArgsProduct({{1, 2, 4}, {6, 11}})->UseManualTime();
 
 // The pause menu over a ship resting on the start pad: once the exhaust has died away nothing on the
 // screen moves, and a frame presents nothing.

@@ -11,9 +11,9 @@
 #include "shell/datafile.h"
 #include "shell/display.h"
 #include "shell/program.h"
+#include "ui/options.h"
 
 static constexpr int TEXT_COLOUR = 15;   // raw colour value: a palette entry in the 8-bit mode
-static constexpr int ROW_SPACING = 48;
 
 enum AssistAction { STAY, FASTER, SLOWER, SLOWER_OR_FULL, TOGGLE_FUEL, TOGGLE_HEAT, CLOSE };
 
@@ -56,30 +56,24 @@ int handle_assist_key(int row, int scancode)
     return -1;
 }
 
-static int row_y(int top, int row) { return top + 25 + ROW_SPACING * row; }
+static const char *assist_label(int row)
+{
+    return assist_rows[row].label;
+}
 
 static char speed_text[16];   // formatted here: the screen redraws without pause
 
 static void draw_assist_frame(int selection, Backdrop backdrop)
 {
-    FONT *title_font = (FONT *)GameData[DATA_TITLE_FONT].dat;
     FONT *row_font = (FONT *)GameData[DATA_ITEM_FONT].dat;
     const int w = back_buffer->w;
-    const int top = text_height(title_font);
-
-    clear_bitmap(back_buffer);
-    backdrop();
-    textout_centre_ex(back_buffer, title_font, "Assist", w / 2, 10, TEXT_COLOUR, -1);
-    for (int row = 0; row < ASSIST_ROWS; row++)
-        textout_ex(back_buffer, row_font, assist_rows[row].label, w / 10, row_y(top, row), TEXT_COLOUR, -1);
-    draw_sprite(back_buffer, (BITMAP *)GameData[DATA_MARKER].dat, 0, row_y(top, selection) - 8);
-
+    draw_settings_frame("Assist", assist_label, ASSIST_ROWS, selection, backdrop);
     snprintf(speed_text, sizeof speed_text, "%d%%", chosen_assists.speed);
-    textout_ex(back_buffer, row_font, speed_text, w / 2, row_y(top, 0), TEXT_COLOUR, -1);
-    textout_ex(back_buffer, row_font, chosen_assists.endless_fuel ? "On" : "Off", w / 2, row_y(top, 1), TEXT_COLOUR, -1);
-    textout_ex(back_buffer, row_font, chosen_assists.cool_engine ? "On" : "Off", w / 2, row_y(top, 2), TEXT_COLOUR, -1);
+    textout_ex(back_buffer, row_font, speed_text, w / 2, settings_row_y(0), TEXT_COLOUR, -1);
+    textout_ex(back_buffer, row_font, chosen_assists.endless_fuel ? "On" : "Off", w / 2, settings_row_y(1), TEXT_COLOUR, -1);
+    textout_ex(back_buffer, row_font, chosen_assists.cool_engine ? "On" : "Off", w / 2, settings_row_y(2), TEXT_COLOUR, -1);
 
-    int note_y = row_y(top, ASSIST_ROWS) + 8;
+    int note_y = settings_row_y(ASSIST_ROWS) + 8;
     for (const char *note : assist_notes) {
         textout_centre_ex(back_buffer, font, note, w / 2, note_y, TEXT_COLOUR, -1);
         note_y += text_height(font) + 4;

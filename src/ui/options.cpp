@@ -69,7 +69,28 @@ int handle_option_key(int row, int scancode, Backdrop backdrop)
 }
 
 // Row text sits 25 pixels under the title's height, one row every 48 pixels; the marker 8 above it.
-static int row_y(int top, int row) { return top + 25 + ROW_SPACING * row; }
+int settings_row_y(int row)
+{
+    return text_height((FONT *)GameData[DATA_TITLE_FONT].dat) + 25 + ROW_SPACING * row;
+}
+
+void draw_settings_frame(const char *title, const char *(*label)(int row), int rows, int selection, Backdrop backdrop)
+{
+    FONT *title_font = (FONT *)GameData[DATA_TITLE_FONT].dat;
+    FONT *row_font = (FONT *)GameData[DATA_ITEM_FONT].dat;
+    const int w = back_buffer->w;
+    clear_bitmap(back_buffer);
+    backdrop();
+    textout_centre_ex(back_buffer, title_font, title, w / 2, 10, TEXT_COLOUR, -1);
+    for (int row = 0; row < rows; row++)
+        textout_ex(back_buffer, row_font, label(row), w / 10, settings_row_y(row), TEXT_COLOUR, -1);
+    draw_sprite(back_buffer, (BITMAP *)GameData[DATA_MARKER].dat, 0, settings_row_y(selection) - 8);
+}
+
+static const char *option_label(int row)
+{
+    return option_rows[row].label;
+}
 
 // Formatted here: textprintf_ex allocates on every call, and the screen redraws without pause.
 static char volume_text[16];
@@ -82,23 +103,13 @@ static void draw_volume(FONT *row_font, int x, int y, float volume)
 
 static void draw_options_frame(int selection, Backdrop backdrop)
 {
-    FONT *title_font = (FONT *)GameData[DATA_TITLE_FONT].dat;
     FONT *row_font = (FONT *)GameData[DATA_ITEM_FONT].dat;
     const int w = back_buffer->w;
-    const int top = text_height(title_font);
-
-    clear_bitmap(back_buffer);
-    backdrop();
-    textout_centre_ex(back_buffer, title_font, "Options", w / 2, 10, TEXT_COLOUR, -1);
-    for (int row = 0; row < OPTION_ROWS; row++)
-        textout_ex(back_buffer, row_font, option_rows[row].label, w / 10, row_y(top, row),
-                   TEXT_COLOUR, -1);
-    draw_sprite(back_buffer, (BITMAP *)GameData[DATA_MARKER].dat, 0, row_y(top, selection) - 8);
-
-    textout_ex(back_buffer, row_font, sound_on ? "On" : "Off", w / 2, row_y(top, 0), TEXT_COLOUR, -1);
-    draw_volume(row_font, w / 2, row_y(top, 1), sound_vol);
-    textout_ex(back_buffer, row_font, music_on ? "On" : "Off", w / 2, row_y(top, 2), TEXT_COLOUR, -1);
-    draw_volume(row_font, w / 2, row_y(top, 3), music_vol);
+    draw_settings_frame("Options", option_label, OPTION_ROWS, selection, backdrop);
+    textout_ex(back_buffer, row_font, sound_on ? "On" : "Off", w / 2, settings_row_y(0), TEXT_COLOUR, -1);
+    draw_volume(row_font, w / 2, settings_row_y(1), sound_vol);
+    textout_ex(back_buffer, row_font, music_on ? "On" : "Off", w / 2, settings_row_y(2), TEXT_COLOUR, -1);
+    draw_volume(row_font, w / 2, settings_row_y(3), music_vol);
 
     present_frame();
 }

@@ -123,6 +123,16 @@ protected:
     }
 };
 
+// One frame of the loop after `frame_ms`: drawn and presented, or its steps alone.
+static void run_frame(int frame_ms, bool drawn)
+{
+    tick_count = tick_count + frame_ms;
+    if (drawn)
+        run_game_frame();
+    else
+        run_logic_steps();
+}
+
 TEST_F(ReplayTest, TheRecordedHopFliesTheSamePathAtEveryFrameLength)
 {
     const std::vector<ShipPoint> path = plain_steps();
@@ -139,11 +149,7 @@ TEST_F(ReplayTest, TheRecordedHopFliesTheSamePathAtEveryFrameLength)
         replay = &playback;
         int checked = 0;
         while (playback.next_step < playback.step_count) {
-            tick_count = tick_count + c.frame_ms;
-            if (c.drawn)
-                run_game_frame();
-            else
-                run_logic_steps();
+            run_frame(c.frame_ms, c.drawn);
             // Every whole 10 ms has run as a step; the rest waits in the next frame.
             ASSERT_EQ(playback.next_step, tick_count / STEP_MS);
             ASSERT_TRUE(ship_point() == path[playback.next_step])
@@ -173,11 +179,7 @@ TEST_F(ReplayTest, ASlowerGameFliesTheSameStepsFurtherApart)
         ASSERT_EQ(flight_assists.speed, c.speed);
         replay = &playback;
         while (playback.next_step < playback.step_count) {
-            tick_count = tick_count + c.frame_ms;
-            if (c.drawn)
-                run_game_frame();
-            else
-                run_logic_steps();
+            run_frame(c.frame_ms, c.drawn);
             ASSERT_EQ(playback.next_step, tick_count * c.speed / (STEP_MS * 100)) << "at " << tick_count << " ms";
             ASSERT_TRUE(ship_point() == path[playback.next_step]) << "step " << playback.next_step;
         }

@@ -243,18 +243,25 @@ TEST_F(LevelTest, MakerTakesTheTilesetsTheDataFileHoldsAndNoOthers)
     }
 }
 
-// The levels that ship, read by the game: the ship starts clear of every tile, right above one pad
-// with both feet (where a touchdown would leave it), and a goal pad exists.
-TEST_F(LevelTest, ShippedLevelsStartOnAPadAndHaveAGoal)
+// The shipped caves copied here, and a home-made data file with one pattern for every tileset they name.
+static ::testing::AssertionResult use_shipped_caves()
 {
     std::string copy = std::string("cp ") + GAME_DIR + "/level*.vk .";
-    ASSERT_EQ(system(copy.c_str()), 0);
-    // The caves name every tileset: the home-made data file holds one pattern for each.
+    if (system(copy.c_str()) != 0)
+        return ::testing::AssertionFailure() << "no compiled levels in " GAME_DIR;
     unload_datafile(GameData);
     std::vector<TestEntry> tilesets;
     for (int n = 0; n < TILESET_COUNT; n++)
         tilesets.push_back({DAT_BITMAP, make_tileset(n)});
     GameData = make_game_data(tilesets);
+    return ::testing::AssertionSuccess();
+}
+
+// The levels that ship, read by the game: the ship starts clear of every tile, right above one pad
+// with both feet (where a touchdown would leave it), and a goal pad exists.
+TEST_F(LevelTest, ShippedLevelsStartOnAPadAndHaveAGoal)
+{
+    ASSERT_TRUE(use_shipped_caves());
     int levels = 0;
     for (int number = 1; exists(("level" + std::string(number < 10 ? "0" : "") + std::to_string(number) + ".vk").c_str());
          number++, levels++) {
@@ -284,13 +291,7 @@ TEST_F(LevelTest, ShippedLevelsStartOnAPadAndHaveAGoal)
 // hangs right under rock, and fog lies on rock: never in mid-air, whatever rock a cave is given.
 TEST_F(LevelTest, ShippedCavesHangNothingInMidAir)
 {
-    std::string copy = std::string("cp ") + GAME_DIR + "/level*.vk .";
-    ASSERT_EQ(system(copy.c_str()), 0);
-    unload_datafile(GameData);
-    std::vector<TestEntry> tilesets;
-    for (int n = 0; n < TILESET_COUNT; n++)
-        tilesets.push_back({DAT_BITMAP, make_tileset(n)});
-    GameData = make_game_data(tilesets);
+    ASSERT_TRUE(use_shipped_caves());
     auto is_rock = [](int tile) {
         return (tile >= TILE_ROCK && tile <= TILE_METAL) ||
                (tile >= TILE_ROCK_DEEP_VARIANT && tile < TILE_ROCK_DEEP_VARIANT + TILE_ROCK_DEEP_VARIANTS);
