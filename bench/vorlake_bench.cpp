@@ -335,13 +335,13 @@ static void BM_MainMenuFrame(benchmark::State &state)
 }
 BENCHMARK(BM_MainMenuFrame);
 
-static void show_at_scale(int scale);
+static void show_at_scale(int scale, int depth);
 static void count_presents(benchmark::State &state, int presented_before);
 
 // The same at the scale of a large desktop: every frame's stars change pixels all over the picture.
 static void BM_MainMenuFrameAtScale(benchmark::State &state)
 {
-    show_at_scale((int)state.range(0));
+    show_at_scale((int)state.range(0), (int)state.range(1));
     install_keyboard_hooks(menu_keypressed, menu_readkey);
     menu_state = &state;
     quiet_asks = 1;
@@ -351,9 +351,9 @@ static void BM_MainMenuFrameAtScale(benchmark::State &state)
     count_presents(state, presented);
     menu_state = nullptr;
     install_keyboard_hooks(nullptr, nullptr);
-    show_at_scale(0);
+    show_at_scale(0, 8);
 }
-BENCHMARK(BM_MainMenuFrameAtScale)->Arg(2);
+BENCHMARK(BM_MainMenuFrameAtScale)->Args({2, 8})->Args({1, 32})->Args({2, 32});
 
 static void BM_MainMenuOpening(benchmark::State &state)
 {
@@ -368,10 +368,10 @@ static void BM_MainMenuOpening(benchmark::State &state)
 }
 BENCHMARK(BM_MainMenuOpening);
 
-// A memory bitmap of the scaled size stands in for the screen of a mode at `scale`; 0 puts the 640 x 480
-// one back.
+// A memory bitmap of the scaled size stands in for the screen of a mode at `scale`, at `depth` (8, or a
+// desktop's 32 bits: the present applies the palette while it widens); 0 puts the 640 x 480 one back.
 static BITMAP *bench_screen;
-static void show_at_scale(int scale)
+static void show_at_scale(int scale, int depth)
 {
     if (scale == 0) {
         destroy_bitmap(screen);
@@ -379,7 +379,7 @@ static void show_at_scale(int scale)
         picture_scale = 1;
     } else {
         bench_screen = screen;
-        screen = create_bitmap(PICTURE_W * scale, PICTURE_H * scale);
+        screen = create_bitmap_ex(depth, PICTURE_W * scale, PICTURE_H * scale);
         picture_scale = scale;
     }
     forget_shown_picture();
@@ -396,7 +396,7 @@ static void count_presents(benchmark::State &state, int presented_before)
 // turn), so the whole picture is widened and sent; a blit at 1x.
 static void BM_PresentFrame(benchmark::State &state)
 {
-    show_at_scale((int)state.range(0));
+    show_at_scale((int)state.range(0), (int)state.range(1));
     static BITMAP *patterns[2];
     for (int i = 0; i < 2; i++) {
         patterns[i] = create_bitmap(PICTURE_W, PICTURE_H);
@@ -415,9 +415,9 @@ static void BM_PresentFrame(benchmark::State &state)
     back_buffer = saved_back_buffer;
     destroy_bitmap(patterns[0]);
     destroy_bitmap(patterns[1]);
-    show_at_scale(0);
+    show_at_scale(0, 8);
 }
-BENCHMARK(BM_PresentFrame)->DenseRange(1, MAX_SCALE)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PresentFrame)->ArgsProduct({{1, 2, 3, 4}, {8}})->Args({2, 32})->Unit(benchmark::kMicrosecond);
 
 // The flying frame without showing it (the rest of the frame, beside which the present is measured) and
 // with it at each scale: the present's cost is the difference.
@@ -434,7 +434,7 @@ BENCHMARK(BM_FlyingFrameUnshown);
 
 static void BM_FlyingFrameAtScale(benchmark::State &state)
 {
-    show_at_scale((int)state.range(0));
+    show_at_scale((int)state.range(0), (int)state.range(2));
     fly_over_the_start(AVERAGE, state.range(1));
     const int presented = pictures_presented;
     for (auto _ : state) {
@@ -442,17 +442,24 @@ static void BM_FlyingFrameAtScale(benchmark::State &state)
         game_frame();
     }
     count_presents(state, presented);
-    show_at_scale(0);
+    show_at_scale(0, 8);
 }
-BENCHMARK(BM_FlyingFrameAtScale)->ArgsProduct({{1, 2, 3, 4}, {1}})->Args({1, 6})->Args({1, 11});
+BENCHMARK(BM_FlyingFrameAtScale)->ArgsProduct({{1, 2, 3, 4}, {1}, {8}})->Args({1, 6, 8})->Args({1, 11, 8})
+    ->ArgsProduct({{1, 2, 4}, {1}, {32}});
 
 // The present alone, at each scale, timed inside the hover's game loop (the loop composes each frame
 // untimed, then the clock runs around present_game_frame): the picture and the kept one are in the cache
 // as the game has them. The rest of the frame is BM_FlyingFrameAtScale/1 less BM_FlyingFramePresent/1.
 static void BM_FlyingFramePresent(benchmark::State &state)
 {
-    show_at_scale((int)state.range(0));
+    show_at_scale((int)state.range(0), (int)state.range(2));
     fly_over_the_start(AVERAGE, state.range(1));
+    // The first present sends the whole scaled picture, longer than a loaded machine's minimum time for
+    // the whole measure: it comes before the clock runs.
+    for (int i = 0; i < 2; i++) {
+        hold_the_hover();
+        game_frame();
+    }
     const int presented = pictures_presented, runs = presented_as_runs;
     for (auto _ : state) {
         hold_the_hover();
@@ -466,17 +473,18 @@ static void BM_FlyingFramePresent(benchmark::State &state)
     state.counters["as runs"] = benchmark::Counter(presented_as_runs - runs, benchmark::Counter::kAvgIterations);
     if (ship_state != flying)
         state.SkipWithError("the ship did not stay in flight");
-    show_at_scale(0);
+    show_at_scale(0, 8);
 }
 // Caves the present was never tuned on (6 and 11, other tilesets and skies) beside
 // cave 1's hover, the one it was tuned on.
-BENCHMARK(BM_FlyingFramePresent)->ArgsProduct({{1, 2, 3, 4}, {1}})->ArgsProduct({{1, 2, 4}, {6, 11}})->UseManualTime();
+BENCHMARK(BM_FlyingFramePresent)->ArgsProduct({{1, 2, 3, 4}, {1}, {8}})->ArgsProduct({{1, 2, 4}, {6, 11}, {8}})
+    ->ArgsProduct({{1, 2, 4}, {1}, {32}})->UseManualTime();
 
 // The pause menu over a ship resting on the start pad: once the exhaust has died away nothing on the
 // screen moves, and a frame presents nothing.
 static void BM_PauseMenuFrameAtScale(benchmark::State &state)
 {
-    show_at_scale((int)state.range(0));
+    show_at_scale((int)state.range(0), 8);
     fly_over_the_start(AVERAGE);
     key[key_bindings->med_accel] = 0;
     ship_y = (float)start_y;
@@ -494,7 +502,7 @@ static void BM_PauseMenuFrameAtScale(benchmark::State &state)
     count_presents(state, presented);
     menu_state = nullptr;
     install_keyboard_hooks(nullptr, nullptr);
-    show_at_scale(0);
+    show_at_scale(0, 8);
 }
 BENCHMARK(BM_PauseMenuFrameAtScale)->Arg(1)->Arg(2);
 
