@@ -5,8 +5,7 @@
 # menu over it, and the ship flying (bobbing over the pad on the medium thrust), at the scale the display
 # gets (2x); then flying again with [display] scale = 1. Not a test: a measurement for the README.
 #   bash bench/cpu_under_xvfb.sh build/game [SECONDS]
-# With a third argument "4x" (and VORLAKE_E2E_SCREEN=2560x1920x24) only flying at the scale that display
-# gets, 4x, is measured.
+# With VORLAKE_E2E_SCREEN=2560x1920x24 only flying is measured, at the scale that display gets: 4x.
 export VORLAKE_E2E_SCREEN=${VORLAKE_E2E_SCREEN:-1920x1080x24}
 source "$(dirname "$0")/../tests/e2e/lib.sh" "$1" ""
 SECONDS_EACH=${2:-10}
@@ -52,7 +51,7 @@ start_new_game() {
   sleep 1
 }
 
-if [ "${3:-}" = 4x ]; then
+if [ "${VORLAKE_E2E_SCREEN%%x*}" = 2560 ]; then
   rm -f vorlake.ini
   start_game
   reach_main_menu
