@@ -336,7 +336,7 @@ static void BM_MainMenuFrame(benchmark::State &state)
 BENCHMARK(BM_MainMenuFrame);
 
 static void show_at_scale(int scale, int depth);
-static void count_presents(benchmark::State &state, int presented_before);
+static void count_presents(benchmark::State &state, int presented_before, int runs_before);
 
 // The same at the scale of a large desktop: every frame's stars change pixels all over the picture.
 static void BM_MainMenuFrameAtScale(benchmark::State &state)
@@ -346,9 +346,9 @@ static void BM_MainMenuFrameAtScale(benchmark::State &state)
     menu_state = &state;
     quiet_asks = 1;
     enter_waiting = 0;
-    const int presented = pictures_presented;
+    const int presented = pictures_presented, runs = presented_as_runs;
     open_main_menu();
-    count_presents(state, presented);
+    count_presents(state, presented, runs);
     menu_state = nullptr;
     install_keyboard_hooks(nullptr, nullptr);
     show_at_scale(0, 8);
@@ -386,10 +386,11 @@ static void show_at_scale(int scale, int depth)
 }
 
 // Updates handed to the screen per frame, beside the time.
-static void count_presents(benchmark::State &state, int presented_before)
+static void count_presents(benchmark::State &state, int presented_before, int runs_before)
 {
     state.counters["presents"] =
         benchmark::Counter(pictures_presented - presented_before, benchmark::Counter::kAvgIterations);
+    state.counters["as runs"] = benchmark::Counter(presented_as_runs - runs_before, benchmark::Counter::kAvgIterations);
 }
 
 // The worst case of showing a frame: every pixel differs from the picture on show (two patterns in
@@ -405,13 +406,13 @@ static void BM_PresentFrame(benchmark::State &state)
             draw_sprite_h_flip(patterns[i], patterns[0], 0, 0);
     }
     BITMAP *saved_back_buffer = back_buffer;
-    const int presented = pictures_presented;
+    const int presented = pictures_presented, runs = presented_as_runs;
     int frame = 0;
     for (auto _ : state) {
         back_buffer = patterns[frame++ % 2];
         present_frame();
     }
-    count_presents(state, presented);
+    count_presents(state, presented, runs);
     back_buffer = saved_back_buffer;
     destroy_bitmap(patterns[0]);
     destroy_bitmap(patterns[1]);
@@ -436,12 +437,16 @@ static void BM_FlyingFrameAtScale(benchmark::State &state)
 {
     show_at_scale((int)state.range(0), (int)state.range(2));
     fly_over_the_start(AVERAGE, state.range(1));
-    const int presented = pictures_presented;
+    for (int i = 0; i < 2; i++) {   // the whole scaled picture, sent first, outside the measure
+        hold_the_hover();
+        game_frame();
+    }
+    const int presented = pictures_presented, runs = presented_as_runs;
     for (auto _ : state) {
         hold_the_hover();
         game_frame();
     }
-    count_presents(state, presented);
+    count_presents(state, presented, runs);
     show_at_scale(0, 8);
 }
 BENCHMARK(BM_FlyingFrameAtScale)->ArgsProduct({{1, 2, 3, 4}, {1}, {8}})->Args({1, 6, 8})->Args({1, 11, 8})
@@ -454,8 +459,8 @@ static void BM_FlyingFramePresent(benchmark::State &state)
 {
     show_at_scale((int)state.range(0), (int)state.range(2));
     fly_over_the_start(AVERAGE, state.range(1));
-    // The first present sends the whole scaled picture, longer than a loaded machine's minimum time for
-    // the whole measure: it comes before the clock runs.
+    // The first present sends the whole scaled picture, longer on a loaded machine than the minimum time
+    // of the whole measure: it comes before the clock runs, or the measure stops after it.
     for (int i = 0; i < 2; i++) {
         hold_the_hover();
         game_frame();
@@ -469,7 +474,7 @@ static void BM_FlyingFramePresent(benchmark::State &state)
         present_game_frame();
         state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     }
-    count_presents(state, presented);
+    count_presents(state, presented, runs);
     state.counters["as runs"] = benchmark::Counter(presented_as_runs - runs, benchmark::Counter::kAvgIterations);
     if (ship_state != flying)
         state.SkipWithError("the ship did not stay in flight");
@@ -494,12 +499,12 @@ static void BM_PauseMenuFrameAtScale(benchmark::State &state)
     menu_state = &state;
     quiet_asks = 1;
     enter_waiting = 0;
-    const int presented = pictures_presented;
+    const int presented = pictures_presented, runs = presented_as_runs;
     menu_open = true;
     run_menu(draw_scene, (FONT *)GameData[DATA_TITLE_FONT].dat, "Vorlake", 8, (FONT *)GameData[DATA_ITEM_FONT].dat,
              "Resume Game\0Get Blowed Up\0New Game\0End Game\0Options\0Credits\0High Score\0Quit");
     menu_open = false;
-    count_presents(state, presented);
+    count_presents(state, presented, runs);
     menu_state = nullptr;
     install_keyboard_hooks(nullptr, nullptr);
     show_at_scale(0, 8);
