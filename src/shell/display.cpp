@@ -708,7 +708,7 @@ static bool send_rectangle(BITMAP *picture, int x, int y, int w, int h)
     return true;
 }
 
-// Every block: a screen that marks nothing is compared whole, and its changes sent as runs all the same.
+// Every block: a screen that marks nothing is compared whole, and its changes may go as runs all the same.
 static DamageMask whole_picture;
 
 static void present(const DamageMask *mask)
@@ -726,7 +726,9 @@ static void present(const DamageMask *mask)
         shown_valid = false;
     const bool picture_size = picture->w == PICTURE_W && picture->h == PICTURE_H;
     const bool dense = mask && picture_size && damaged_blocks(mask) * 8 > DAMAGE_COLUMNS * DAMAGE_BANDS;
-    if (!mask && picture_size) {
+    // Through the palette, a screen's scattered changes (the menus' stars) cost far less as runs than its
+    // rectangle widened at the screen's depth; at the picture's own depth the rectangle costs less.
+    if (!mask && picture_size && depth != screen_depth) {
         if (!damaged_blocks(&whole_picture))
             mark_damage(&whole_picture, 0, 0, PICTURE_W, PICTURE_H);
         mask = &whole_picture;
