@@ -177,8 +177,8 @@ TEST_F(ScenePresentTest, TheParticleWalkToTheLastLiveSlotDrawsEveryFrameOfTheWho
     start_cave(1);
     const std::vector<unsigned char> keys = fly_route(route->legs).keys;
     set_palette((RGB *)GameData[DATA_GAME_PALETTE].dat);
-    const FramesSeen walked = fly(1, keys, true, 2, 200, false, false, 32, 7);
-    const FramesSeen whole = fly(1, keys, true, 2, 200, false, true, 32, 7);
+    const FramesSeen walked = fly(1, keys, true, 2, 200, false, false, 32, 20);
+    const FramesSeen whole = fly(1, keys, true, 2, 200, false, true, 32, 20);
     ASSERT_EQ(walked.pictures.size(), whole.pictures.size());
     ASSERT_GT(walked.pictures.size(), 500u) << "the flight goes on after the respawn";
     int differing = 0, first = -1;
