@@ -516,6 +516,13 @@ static int find_row_spans(const unsigned char *now, const unsigned char *shown, 
     int i = from;
 #ifdef __SSE2__
     for (; i + 64 <= to; i += 64) {
+        // Most of 64 bytes are equal everywhere: one test of all four registers first.
+        __m128i differ = _mm_setzero_si128();
+        for (int k = 0; k < 4; k++)
+            differ = _mm_or_si128(differ, _mm_xor_si128(_mm_loadu_si128((const __m128i *)(now + i + 16 * k)),
+                                                         _mm_loadu_si128((const __m128i *)(shown + i + 16 * k))));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi8(differ, _mm_setzero_si128())) == 0xffff)
+            continue;
         uint64_t bits = 0;
         for (int k = 0; k < 4; k++)
             bits |= (uint64_t)differing_bytes(now + i + 16 * k, shown + i + 16 * k, 16) << (16 * k);
