@@ -5,6 +5,7 @@
 # menu over it, and the ship flying (bobbing over the pad on the medium thrust), at the scale the display
 # gets (2x); then flying again with [display] scale = 1. Not a test: a measurement for the README.
 #   bash bench/cpu_under_xvfb.sh build/game [SECONDS]
+# With VORLAKE_E2E_SCREEN=2560x1920x24 only flying is measured, at the scale that display gets: 4x.
 export VORLAKE_E2E_SCREEN=${VORLAKE_E2E_SCREEN:-1920x1080x24}
 source "$(dirname "$0")/../tests/e2e/lib.sh" "$1" ""
 SECONDS_EACH=${2:-10}
@@ -24,7 +25,7 @@ report() {   # report LABEL BEFORE AFTER: the share of one core between two thre
   awk -v l="$1" -v b="$2" -v a="$3" -v s="$SECONDS_EACH" -v hz="$TICKS" 'BEGIN {
     split(b, x, " "); split(a, y, " ");
     m = (y[1] - x[1]) / hz / s * 100; o = (y[2] - x[2]) / hz / s * 100;
-    printf "%-16s %5.1f %% of a core (main thread %4.1f %%, library threads %4.1f %%)\n", l, m + o, m, o }'
+    printf "%-16s %5.1f %% of a core (main thread %4.1f %%, %.2f ms a frame at 100 frames a second; library threads %4.1f %%)\n", l, m + o, m, m / 10, o }'
 }
 
 measure() {   # measure LABEL: the share of one core over SECONDS_EACH seconds
@@ -49,6 +50,16 @@ start_new_game() {
   press Down Return   # "Average"
   sleep 1
 }
+
+if [ "${VORLAKE_E2E_SCREEN%%x*}" = 2560 ]; then
+  rm -f vorlake.ini
+  start_game
+  reach_main_menu
+  start_new_game
+  measure_flying "flying at 4x"
+  check "the game ran throughout at 4x" game_running
+  finish
+fi
 
 PICTURE_SIZE=1280x960   # the picture at 2x
 rm -f vorlake.ini

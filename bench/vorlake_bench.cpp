@@ -335,25 +335,25 @@ static void BM_MainMenuFrame(benchmark::State &state)
 }
 BENCHMARK(BM_MainMenuFrame);
 
-static void show_at_scale(int scale);
-static void count_presents(benchmark::State &state, int presented_before);
+static void show_at_scale(int scale, int depth);
+static void count_presents(benchmark::State &state, int presented_before, int runs_before);
 
 // The same at the scale of a large desktop: every frame's stars change pixels all over the picture.
 static void BM_MainMenuFrameAtScale(benchmark::State &state)
 {
-    show_at_scale((int)state.range(0));
+    show_at_scale((int)state.range(0), (int)state.range(1));
     install_keyboard_hooks(menu_keypressed, menu_readkey);
     menu_state = &state;
     quiet_asks = 1;
     enter_waiting = 0;
-    const int presented = pictures_presented;
+    const int presented = pictures_presented, runs = presented_as_runs;
     open_main_menu();
-    count_presents(state, presented);
+    count_presents(state, presented, runs);
     menu_state = nullptr;
     install_keyboard_hooks(nullptr, nullptr);
-    show_at_scale(0);
+    show_at_scale(0, 8);
 }
-BENCHMARK(BM_MainMenuFrameAtScale)->Arg(2);
+BENCHMARK(BM_MainMenuFrameAtScale)->Args({2, 8})->Args({1, 32})->Args({2, 32});
 
 static void BM_MainMenuOpening(benchmark::State &state)
 {
@@ -368,10 +368,10 @@ static void BM_MainMenuOpening(benchmark::State &state)
 }
 BENCHMARK(BM_MainMenuOpening);
 
-// A memory bitmap of the scaled size stands in for the screen of a mode at `scale`; 0 puts the 640 x 480
-// one back.
+// A memory bitmap of the scaled size stands in for the screen of a mode at `scale`, at `depth` (8, or a
+// desktop's 32 bits: the present applies the palette while it widens); 0 puts the 640 x 480 one back.
 static BITMAP *bench_screen;
-static void show_at_scale(int scale)
+static void show_at_scale(int scale, int depth)
 {
     if (scale == 0) {
         destroy_bitmap(screen);
@@ -379,24 +379,25 @@ static void show_at_scale(int scale)
         picture_scale = 1;
     } else {
         bench_screen = screen;
-        screen = create_bitmap(PICTURE_W * scale, PICTURE_H * scale);
+        screen = create_bitmap_ex(depth, PICTURE_W * scale, PICTURE_H * scale);
         picture_scale = scale;
     }
     forget_shown_picture();
 }
 
 // Updates handed to the screen per frame, beside the time.
-static void count_presents(benchmark::State &state, int presented_before)
+static void count_presents(benchmark::State &state, int presented_before, int runs_before)
 {
     state.counters["presents"] =
         benchmark::Counter(pictures_presented - presented_before, benchmark::Counter::kAvgIterations);
+    state.counters["as runs"] = benchmark::Counter(presented_as_runs - runs_before, benchmark::Counter::kAvgIterations);
 }
 
 // The worst case of showing a frame: every pixel differs from the picture on show (two patterns in
 // turn), so the whole picture is widened and sent; a blit at 1x.
 static void BM_PresentFrame(benchmark::State &state)
 {
-    show_at_scale((int)state.range(0));
+    show_at_scale((int)state.range(0), (int)state.range(1));
     static BITMAP *patterns[2];
     for (int i = 0; i < 2; i++) {
         patterns[i] = create_bitmap(PICTURE_W, PICTURE_H);
@@ -405,19 +406,19 @@ static void BM_PresentFrame(benchmark::State &state)
             draw_sprite_h_flip(patterns[i], patterns[0], 0, 0);
     }
     BITMAP *saved_back_buffer = back_buffer;
-    const int presented = pictures_presented;
+    const int presented = pictures_presented, runs = presented_as_runs;
     int frame = 0;
     for (auto _ : state) {
         back_buffer = patterns[frame++ % 2];
         present_frame();
     }
-    count_presents(state, presented);
+    count_presents(state, presented, runs);
     back_buffer = saved_back_buffer;
     destroy_bitmap(patterns[0]);
     destroy_bitmap(patterns[1]);
-    show_at_scale(0);
+    show_at_scale(0, 8);
 }
-BENCHMARK(BM_PresentFrame)->DenseRange(1, MAX_SCALE)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PresentFrame)->ArgsProduct({{1, 2, 3, 4}, {8}})->Args({2, 32})->Unit(benchmark::kMicrosecond);
 
 // The flying frame without showing it (the rest of the frame, beside which the present is measured) and
 // with it at each scale: the present's cost is the difference.
@@ -434,25 +435,36 @@ BENCHMARK(BM_FlyingFrameUnshown);
 
 static void BM_FlyingFrameAtScale(benchmark::State &state)
 {
-    show_at_scale((int)state.range(0));
+    show_at_scale((int)state.range(0), (int)state.range(2));
     fly_over_the_start(AVERAGE, state.range(1));
-    const int presented = pictures_presented;
+    for (int i = 0; i < 2; i++) {   // the whole scaled picture, sent first, outside the measure
+        hold_the_hover();
+        game_frame();
+    }
+    const int presented = pictures_presented, runs = presented_as_runs;
     for (auto _ : state) {
         hold_the_hover();
         game_frame();
     }
-    count_presents(state, presented);
-    show_at_scale(0);
+    count_presents(state, presented, runs);
+    show_at_scale(0, 8);
 }
-BENCHMARK(BM_FlyingFrameAtScale)->ArgsProduct({{1, 2, 3, 4}, {1}})->Args({1, 6})->Args({1, 11});
+BENCHMARK(BM_FlyingFrameAtScale)->ArgsProduct({{1, 2, 3, 4}, {1}, {8}})->Args({1, 6, 8})->Args({1, 11, 8})
+    ->ArgsProduct({{1, 2, 4}, {1}, {32}});
 
 // The present alone, at each scale, timed inside the hover's game loop (the loop composes each frame
 // untimed, then the clock runs around present_game_frame): the picture and the kept one are in the cache
 // as the game has them. The rest of the frame is BM_FlyingFrameAtScale/1 less BM_FlyingFramePresent/1.
 static void BM_FlyingFramePresent(benchmark::State &state)
 {
-    show_at_scale((int)state.range(0));
+    show_at_scale((int)state.range(0), (int)state.range(2));
     fly_over_the_start(AVERAGE, state.range(1));
+    // The first present sends the whole scaled picture, longer on a loaded machine than the minimum time
+    // of the whole measure: it comes before the clock runs, or the measure stops after it.
+    for (int i = 0; i < 2; i++) {
+        hold_the_hover();
+        game_frame();
+    }
     const int presented = pictures_presented, runs = presented_as_runs;
     for (auto _ : state) {
         hold_the_hover();
@@ -462,21 +474,22 @@ static void BM_FlyingFramePresent(benchmark::State &state)
         present_game_frame();
         state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     }
-    count_presents(state, presented);
+    count_presents(state, presented, runs);
     state.counters["as runs"] = benchmark::Counter(presented_as_runs - runs, benchmark::Counter::kAvgIterations);
     if (ship_state != flying)
         state.SkipWithError("the ship did not stay in flight");
-    show_at_scale(0);
+    show_at_scale(0, 8);
 }
 // Caves the present was never tuned on (6 and 11, other tilesets and skies) beside
 // cave 1's hover, the one it was tuned on.
-BENCHMARK(BM_FlyingFramePresent)->ArgsProduct({{1, 2, 3, 4}, {1}})->ArgsProduct({{1, 2, 4}, {6, 11}})->UseManualTime();
+BENCHMARK(BM_FlyingFramePresent)->ArgsProduct({{1, 2, 3, 4}, {1}, {8}})->ArgsProduct({{1, 2, 4}, {6, 11}, {8}})
+    ->ArgsProduct({{1, 2, 4}, {1}, {32}})->UseManualTime();
 
 // The pause menu over a ship resting on the start pad: once the exhaust has died away nothing on the
 // screen moves, and a frame presents nothing.
 static void BM_PauseMenuFrameAtScale(benchmark::State &state)
 {
-    show_at_scale((int)state.range(0));
+    show_at_scale((int)state.range(0), 8);
     fly_over_the_start(AVERAGE);
     key[key_bindings->med_accel] = 0;
     ship_y = (float)start_y;
@@ -486,15 +499,15 @@ static void BM_PauseMenuFrameAtScale(benchmark::State &state)
     menu_state = &state;
     quiet_asks = 1;
     enter_waiting = 0;
-    const int presented = pictures_presented;
+    const int presented = pictures_presented, runs = presented_as_runs;
     menu_open = true;
     run_menu(draw_scene, (FONT *)GameData[DATA_TITLE_FONT].dat, "Vorlake", 8, (FONT *)GameData[DATA_ITEM_FONT].dat,
              "Resume Game\0Get Blowed Up\0New Game\0End Game\0Options\0Credits\0High Score\0Quit");
     menu_open = false;
-    count_presents(state, presented);
+    count_presents(state, presented, runs);
     menu_state = nullptr;
     install_keyboard_hooks(nullptr, nullptr);
-    show_at_scale(0);
+    show_at_scale(0, 8);
 }
 BENCHMARK(BM_PauseMenuFrameAtScale)->Arg(1)->Arg(2);
 

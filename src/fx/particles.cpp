@@ -30,6 +30,7 @@ ParticleSource *new_particle_source(int columns, int rows, int life_range, int f
     source->rows = rows;
     source->life_range = life_range;
     source->fade_rate = fade_rate;
+    source->live_end = 0;
     prepare_circles();   // the particles are drawn through the circle table
     // Zeroed memory: every particle starts dead, with life 0.
     source->particles = (Particle *)calloc(pool_size(source), sizeof(Particle));
@@ -85,6 +86,8 @@ void emit_particles(ParticleSource *source, int amount, int x, int y, float dire
         p->colour = FIRST_COLOUR;
         p->vx = a * 0.2f * fixcos(ftofix(p->angle)) / 65536.0f;
         p->vy = a * 0.2f * fixsin(ftofix(p->angle)) / 65536.0f;
+        if (i >= source->live_end)
+            source->live_end = i + 1;
         started++;
     }
 }
@@ -93,7 +96,9 @@ void update_particles(ParticleSource *source)
 {
     const float fd = frame_delta;
     const float fade = source->fade_rate * fd * 0.0001f;
-    const int count = pool_size(source);
+    // Most of the pool is dead most of the time: the walk ends at the last slot that may be live.
+    const int count = source->live_end < pool_size(source) ? source->live_end : pool_size(source);
+    int live_end = 0;
     for (int i = 0; i < count; i++) {
         Particle *p = &source->particles[i];
         if (p->life <= 0)
@@ -107,5 +112,8 @@ void update_particles(ParticleSource *source)
         p->x += p->vx * fd;
         p->life -= fade;
         p->colour += fd;
+        if (p->life > 0)
+            live_end = i + 1;
     }
+    source->live_end = live_end;
 }

@@ -8,6 +8,7 @@ struct ParticleSource {
     int life_range;      // bounds the random life of a new particle
     int fade_rate;       // life falls by fade_rate * 0.0001 per 10 ms
     Particle *particles;
+    int live_end;        // every slot from here on is dead: emission raises it, each update lowers it
 };
 
 extern ParticleSource *ship_particles;   // the one source, made at start-up

@@ -178,6 +178,41 @@ static void make_view_key(ViewKey *key)
     }
 }
 
+// Whether the view now is the one `key` was made from, read in place: most frames keep their view, and
+// comparing costs less than making a key (clearing, copying the stars and cells) to compare.
+static bool same_view_cells(const ViewKey *key, int *at, const Layer *layer)
+{
+    if (!layer)
+        return true;
+    const int row0 = first_cell(camera_y), col0 = first_cell(camera_x);
+    const float row_bound = cell_bound(camera_y, back_buffer->h);
+    const float col_bound = cell_bound(camera_x, back_buffer->w);
+    for (int row = row0; row < row_bound; row++) {
+        const int count = col_bound > col0 ? (int)ceilf(col_bound) - col0 : 0;
+        if (*at + count > key->cell_count || memcmp(key->cells + *at, &layer->rows[row][col0], count) != 0)
+            return false;
+        *at += count;
+    }
+    return true;
+}
+
+static bool view_is(const ViewKey *key)
+{
+    int clip[4];
+    get_clip_rect(back_buffer, &clip[0], &clip[1], &clip[2], &clip[3]);
+    if (memcmp(&key->camera_x, &camera_x, sizeof camera_x) != 0 || memcmp(&key->camera_y, &camera_y, sizeof camera_y) != 0 ||
+        key->difficulty != difficulty || key->tileset_loads != tileset_loads || memcmp(key->clip, clip, sizeof clip) != 0 ||
+        key->level != active_level || memcmp(key->tiles, tile_bitmaps, sizeof key->tiles) != 0 ||
+        memcmp(key->stars, parallax_stars, sizeof key->stars) != 0)
+        return false;
+    int at = 0;
+    if (active_level && !((difficulty != WIMP || same_view_cells(key, &at, active_level->background)) &&
+                          same_view_cells(key, &at, active_level->walking) &&
+                          (difficulty != MASOCHIST || same_view_cells(key, &at, active_level->foreground))))
+        return false;
+    return at == key->cell_count;
+}
+
 // The kept picture's blocks marked in `mask`, within the clipping rectangle, over back_buffer.
 static void put_back_kept_blocks(const DamageMask *mask, int left, int top, int right, int bottom)
 {
@@ -208,9 +243,11 @@ static void draw_sky_and_rock()
     trail_present = -1;
     frame_follows = false;
     view_used = false;
-    if (keep_view && is_memory_bitmap(back_buffer))
+    const bool kept = view_drawn && keep_view && is_memory_bitmap(back_buffer) && view_is(&drawn_view_key);
+    if (keep_view && is_memory_bitmap(back_buffer) && !kept)
         make_view_key(&view_key);
-    if (!keep_view || !is_memory_bitmap(back_buffer) || view_key.cell_count > VIEW_CELLS_MAX) {
+    const ViewKey &key = kept ? drawn_view_key : view_key;
+    if (!keep_view || !is_memory_bitmap(back_buffer) || key.cell_count > VIEW_CELLS_MAX) {
         clear_bitmap(back_buffer);
         draw_parallax_stars();
         draw_tile_layers();
@@ -223,8 +260,8 @@ static void draw_sky_and_rock()
         view_picture = create_bitmap_ex(bitmap_color_depth(back_buffer), back_buffer->w, back_buffer->h);
         view_drawn = false;
     }
-    const int left = view_key.clip[0], top = view_key.clip[1], right = view_key.clip[2], bottom = view_key.clip[3];
-    if (view_picture && (!view_drawn || memcmp(&view_key, &drawn_view_key, sizeof view_key) != 0)) {
+    const int left = key.clip[0], top = key.clip[1], right = key.clip[2], bottom = key.clip[3];
+    if (view_picture && (!view_drawn || !kept)) {
         BITMAP *kept_back_buffer = back_buffer;
         back_buffer = view_picture;
         clear_bitmap(view_picture);
@@ -232,7 +269,8 @@ static void draw_sky_and_rock()
         draw_parallax_stars();
         draw_tile_layers();
         back_buffer = kept_back_buffer;
-        drawn_view_key = view_key;
+        if (!kept)
+            drawn_view_key = view_key;
         view_drawn = true;
     } else if (view_picture && trail) {
         put_back_kept_blocks(&drawn_before, left, top, right, bottom);

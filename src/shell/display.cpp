@@ -75,10 +75,26 @@ int window_scale()
     return choose_window_scale(w, h, work_w, work_h, scale_setting);
 }
 
+int set_picture_mode(int card, int w, int h)
+{
+    const int depth = get_color_depth(), desktop = desktop_color_depth();
+    if (depth == 8 && desktop > 8) {
+        set_color_depth(desktop);
+        const int result = set_gfx_mode(card, w, h, 0, 0);
+        // Everything the game draws stays 8-bit: bitmaps made from here on, datafile pictures, makecol.
+        set_color_depth(8);
+        if (result == 0) {
+            set_mouse_sprite(nullptr);   // the library's pointer, made at the mode's depth, made again at 8
+            return 0;
+        }
+    }
+    return set_gfx_mode(card, w, h, 0, 0);
+}
+
 bool set_scaled_mode(int card, int scale)
 {
     for (mode_scale = scale;; mode_scale = 1) {
-        if (set_gfx_mode(card, PICTURE_W * mode_scale, PICTURE_H * mode_scale, 0, 0) == 0)
+        if (set_picture_mode(card, PICTURE_W * mode_scale, PICTURE_H * mode_scale) == 0)
             return true;
         if (mode_scale <= 1)
             return false;
@@ -204,6 +220,71 @@ static void widen_longs(const unsigned char *from, unsigned char *to, int count,
     }
 }
 
+// The palette as pixels of the screen's depth, for an 8-bit picture on a deeper screen: the scaler applies
+// it while it widens, so the display converts nothing. Built as the library's own 8-bit conversion does
+// (each 6-bit level v as v << 2 | v >> 4), so the screen shows what an 8-bit screen would.
+static uint32_t palette_pixels[256];
+static PALETTE palette_applied;
+static int palette_depth = 0;
+
+// False when the table already holds the current palette at this depth.
+static bool refresh_palette_pixels(int depth)
+{
+    if (depth == palette_depth && memcmp(_current_palette, palette_applied, sizeof palette_applied) == 0)
+        return false;
+    memcpy(palette_applied, _current_palette, sizeof palette_applied);
+    palette_depth = depth;
+    for (int c = 0; c < 256; c++) {
+        const RGB &p = palette_applied[c];
+        palette_pixels[c] = (uint32_t)makecol_depth(depth, (p.r & 63) << 2 | (p.r & 63) >> 4,
+                                                    (p.g & 63) << 2 | (p.g & 63) >> 4, (p.b & 63) << 2 | (p.b & 63) >> 4);
+    }
+    return true;
+}
+
+// One row of 8-bit pixels widened into pixels of `size` bytes through the palette table: 2, 3 (a 24-bit
+// bitmap) or 4 (32-bit, and 24-bit pixels in run-length sprites, whose top byte is 0).
+static void widen_through_palette(const unsigned char *from, unsigned char *to, int count, int scale, int size)
+{
+    const uint32_t *table = palette_pixels;
+    if (size == 4) {
+        switch (scale) {
+        case 1: for (int i = 0; i < count; i++) store<uint32_t>(to + 4 * i, table[from[i]]); break;
+        case 2: for (int i = 0; i < count; i++) store<uint64_t>(to + 8 * i, table[from[i]] * 0x0000000100000001ull); break;
+        case 3:
+            for (int i = 0; i < count; i++) {
+                const uint32_t pixel = table[from[i]];
+                store<uint64_t>(to + 12 * i, pixel * 0x0000000100000001ull);
+                store<uint32_t>(to + 12 * i + 8, pixel);
+            }
+            break;
+        default:
+            for (int i = 0; i < count; i++) {
+                const uint64_t pair = table[from[i]] * 0x0000000100000001ull;
+                store<uint64_t>(to + 16 * i, pair);
+                store<uint64_t>(to + 16 * i + 8, pair);
+            }
+            break;
+        }
+    } else if (size == 2) {
+        for (int i = 0; i < count; i++) {
+            const uint32_t pixel = table[from[i]];
+            switch (scale) {
+            case 1: store<uint16_t>(to + 2 * i, (uint16_t)pixel); break;
+            case 2: store<uint32_t>(to + 4 * i, pixel * 0x00010001u); break;
+            case 3: store<uint32_t>(to + 6 * i, pixel * 0x00010001u); store<uint16_t>(to + 6 * i + 4, (uint16_t)pixel); break;
+            default: store<uint64_t>(to + 8 * i, pixel * 0x0001000100010001ull); break;
+            }
+        }
+    } else {
+        for (int i = 0; i < count; i++) {
+            const uint32_t pixel = table[from[i]];
+            for (int k = 0; k < scale; k++, to += 3)
+                memcpy(to, &pixel, 3);
+        }
+    }
+}
+
 static int pixel_bytes(BITMAP *bitmap)
 {
     return (bitmap_color_depth(bitmap) + 7) / 8;   // 15 bits take two bytes
@@ -211,19 +292,24 @@ static int pixel_bytes(BITMAP *bitmap)
 
 void scale_rect(BITMAP *source, int sx, int sy, int w, int h, BITMAP *target, int scale, int tx, int ty)
 {
-    const int bytes = pixel_bytes(source);
-    const int row_bytes = w * scale * bytes;
+    const int bytes = pixel_bytes(source), target_bytes = pixel_bytes(target);
+    const bool through = bitmap_color_depth(source) == 8 && bitmap_color_depth(target) != 8;
+    if (through)
+        refresh_palette_pixels(bitmap_color_depth(target));
+    const int row_bytes = w * scale * target_bytes;
     for (int row = 0; row < h; row++) {
         const unsigned char *from = source->line[sy + row] + sx * bytes;
-        unsigned char *first = target->line[ty + row * scale] + tx * bytes;
-        switch (bytes) {
+        unsigned char *first = target->line[ty + row * scale] + tx * target_bytes;
+        if (through)
+            widen_through_palette(from, first, w, scale, target_bytes);
+        else switch (bytes) {
         case 1: widen_bytes(from, first, w, scale); break;
         case 2: widen_shorts(from, first, w, scale); break;
         case 3: widen_triples(from, first, w, scale); break;
         default: widen_longs(from, first, w, scale); break;
         }
         for (int k = 1; k < scale; k++)
-            memcpy(target->line[ty + row * scale + k] + tx * bytes, first, row_bytes);
+            memcpy(target->line[ty + row * scale + k] + tx * target_bytes, first, row_bytes);
     }
 }
 
@@ -248,12 +334,21 @@ void add_damage(DamageMask *into, const DamageMask *from)
             into->bands[band][word] |= from->bands[band][word];
 }
 
+// Bits set in a word, in a few steps: without -mpopcnt the builtin is a library call.
+static inline int bit_count(uint64_t bits)
+{
+    bits = bits - (bits >> 1 & 0x5555555555555555ull);
+    bits = (bits & 0x3333333333333333ull) + (bits >> 2 & 0x3333333333333333ull);
+    bits = (bits + (bits >> 4)) & 0x0f0f0f0f0f0f0f0full;
+    return (int)(bits * 0x0101010101010101ull >> 56);
+}
+
 int damaged_blocks(const DamageMask *mask)
 {
     int count = 0;
     for (int band = 0; band < DAMAGE_BANDS; band++)
         for (int word = 0; word < DAMAGE_WORDS; word++)
-            count += __builtin_popcountll(mask->bands[band][word]);
+            count += bit_count(mask->bands[band][word]);
     return count;
 }
 
@@ -421,6 +516,13 @@ static int find_row_spans(const unsigned char *now, const unsigned char *shown, 
     int i = from;
 #ifdef __SSE2__
     for (; i + 64 <= to; i += 64) {
+        // Most of 64 bytes are equal everywhere: one test of all four registers first.
+        __m128i differ = _mm_setzero_si128();
+        for (int k = 0; k < 4; k++)
+            differ = _mm_or_si128(differ, _mm_xor_si128(_mm_loadu_si128((const __m128i *)(now + i + 16 * k)),
+                                                         _mm_loadu_si128((const __m128i *)(shown + i + 16 * k))));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi8(differ, _mm_setzero_si128())) == 0xffff)
+            continue;
         uint64_t bits = 0;
         for (int k = 0; k < 4; k++)
             bits |= (uint64_t)differing_bytes(now + i + 16 * k, shown + i + 16 * k, 16) << (16 * k);
@@ -450,12 +552,18 @@ static bool take_changes(BITMAP *now, BITMAP *shown, const DamageMask *mask, Cha
     changes->right = 0;
     changes->pixels = changes->spans = 0;
     for (int row = 0; row < now->h; row++) {
+        if (row % DAMAGE_BLOCK == 0) {
+            run_count = damaged_runs(mask, row / DAMAGE_BLOCK, runs);
+            if (!run_count) {   // an unmarked band has no spans
+                memset(row_span_count + row, 0, DAMAGE_BLOCK * sizeof row_span_count[0]);
+                row += DAMAGE_BLOCK - 1;
+                continue;
+            }
+        }
         const unsigned char *a = now->line[row];
         unsigned char *b = shown->line[row];
         Span *spans = row_spans + row * SPANS_PER_ROW;
         int count = 0;
-        if (row % DAMAGE_BLOCK == 0)
-            run_count = damaged_runs(mask, row / DAMAGE_BLOCK, runs);
         for (int i = 0; i < run_count; i++)
             count = find_row_spans(a, b, runs[i].from * block_bytes, runs[i].to * block_bytes, spans, count);
         row_span_count[row] = count;
@@ -509,8 +617,9 @@ static void widen_row(const unsigned char *from, unsigned char *to, int count, i
 }
 
 // Rows top..bottom of `changes` as runs, each scaled row written once and copied for the rest of its
-// square; `at` must have room (encode_changes checks). Returns the end of the runs.
-template <typename Count, int BYTES, int PIXEL_SIZE>
+// square; `at` must have room (encode_changes checks). Returns the end of the runs. THROUGH: an 8-bit
+// picture whose runs are pixels of the palette table, PIXEL_SIZE bytes each.
+template <typename Count, int BYTES, int PIXEL_SIZE, bool THROUGH>
 static unsigned char *encode_rows(BITMAP *picture, const Changes &changes, int scale, int end_of_row, unsigned char *at)
 {
     for (int row = changes.top; row <= changes.bottom; row++) {
@@ -521,8 +630,11 @@ static unsigned char *encode_rows(BITMAP *picture, const Changes &changes, int s
             for (int skip = (spans[i].from - x) * scale; skip > 0; skip -= SKIP_MAX)
                 at = put_count<Count>(at, -(skip < SKIP_MAX ? skip : SKIP_MAX));
             const int pixels = spans[i].to - spans[i].from, count = pixels * scale;
-            const unsigned char *from = picture->line[row] + spans[i].from * BYTES;
-            if (scale > 1) {
+            const unsigned char *from = picture->line[row] + spans[i].from * (THROUGH ? 1 : BYTES);
+            if (THROUGH) {
+                widen_through_palette(from, wide_row, pixels, scale, PIXEL_SIZE);
+                from = wide_row;
+            } else if (scale > 1) {
                 widen_row(from, wide_row, pixels, scale, BYTES);
                 from = wide_row;
             }
@@ -550,10 +662,12 @@ static unsigned char *encode_rows(BITMAP *picture, const Changes &changes, int s
     return at;
 }
 
-// The sprite of `changes` at `scale`, or null when it would not fit its memory.
-static RLE_SPRITE *encode_changes(BITMAP *picture, const Changes &changes, int scale)
+// The sprite of `changes` at `scale` for a screen of `depth`, or null when it would not fit its memory.
+static RLE_SPRITE *encode_changes(BITMAP *picture, const Changes &changes, int scale, int depth)
 {
-    const int bytes = pixel_bytes(picture), depth = bitmap_color_depth(picture);
+    const bool through = bitmap_color_depth(picture) != depth;
+    const int bytes = (depth + 7) / 8;
+    const int mask_colour = depth == 15 ? MASK_COLOR_15 : depth == 16 ? MASK_COLOR_16 : depth == 24 ? MASK_COLOR_24 : MASK_COLOR_32;
     const int count_size = bytes == 1 ? 1 : bytes == 2 ? 2 : 4, pixel_size = bytes == 3 ? 4 : bytes;
     // The most the runs can take: the pixels, a skip and a run per span, the cuts of long ones, row ends.
     const long width = (long)(changes.right - changes.left) * scale, rows = changes.bottom - changes.top + 1;
@@ -563,11 +677,18 @@ static RLE_SPRITE *encode_changes(BITMAP *picture, const Changes &changes, int s
         return nullptr;
     RLE_SPRITE *sprite = (RLE_SPRITE *)rle_memory;
     unsigned char *runs = (unsigned char *)sprite->dat, *end;
-    switch (bytes) {
-    case 1: end = encode_rows<int8_t, 1, 1>(picture, changes, scale, 0, runs); break;
-    case 2: end = encode_rows<int16_t, 2, 2>(picture, changes, scale, bitmap_mask_color(picture), runs); break;
-    case 3: end = encode_rows<int32_t, 3, 4>(picture, changes, scale, bitmap_mask_color(picture), runs); break;
-    default: end = encode_rows<int32_t, 4, 4>(picture, changes, scale, bitmap_mask_color(picture), runs); break;
+    if (through) {
+        switch (bytes) {
+        case 2: end = encode_rows<int16_t, 2, 2, true>(picture, changes, scale, mask_colour, runs); break;
+        default: end = encode_rows<int32_t, 4, 4, true>(picture, changes, scale, mask_colour, runs); break;
+        }
+    } else {
+        switch (bytes) {
+        case 1: end = encode_rows<int8_t, 1, 1, false>(picture, changes, scale, 0, runs); break;
+        case 2: end = encode_rows<int16_t, 2, 2, false>(picture, changes, scale, mask_colour, runs); break;
+        case 3: end = encode_rows<int32_t, 3, 4, false>(picture, changes, scale, mask_colour, runs); break;
+        default: end = encode_rows<int32_t, 4, 4, false>(picture, changes, scale, mask_colour, runs); break;
+        }
     }
     sprite->w = (int)width;
     sprite->h = (int)rows * scale;
@@ -576,13 +697,13 @@ static RLE_SPRITE *encode_changes(BITMAP *picture, const Changes &changes, int s
     return sprite;
 }
 
-// The rectangle around the changes, widened whole and blitted: for a picture that changed nearly
-// everywhere, where runs would cost more than they save.
+// The rectangle around the changes, widened whole (through the palette for a deeper screen) and blitted:
+// for a picture that changed nearly everywhere, where runs would cost more than they save.
 static bool send_rectangle(BITMAP *picture, int x, int y, int w, int h)
 {
-    const int scale = picture_scale;
-    if (scale > 1) {
-        scaled_picture = kept_bitmap(scaled_picture, bitmap_color_depth(picture), picture->w * scale, picture->h * scale);
+    const int scale = picture_scale, depth = bitmap_color_depth(screen);
+    if (scale > 1 || depth != bitmap_color_depth(picture)) {
+        scaled_picture = kept_bitmap(scaled_picture, depth, picture->w * scale, picture->h * scale);
         if (!scaled_picture)
             return false;
         scale_rect(picture, x, y, w, h, scaled_picture, scale, x * scale, y * scale);
@@ -594,18 +715,31 @@ static bool send_rectangle(BITMAP *picture, int x, int y, int w, int h)
     return true;
 }
 
+// Every block: a screen that marks nothing is compared whole, and its changes may go as runs all the same.
+static DamageMask whole_picture;
+
 static void present(const DamageMask *mask)
 {
     present_calls++;
     BITMAP *picture = back_buffer;
-    const int depth = bitmap_color_depth(picture);
+    const int depth = bitmap_color_depth(picture), screen_depth = bitmap_color_depth(screen);
     BITMAP *kept = kept_bitmap(shown_picture, depth, picture->w, picture->h);
     if (kept != shown_picture || screen != shown_on)
         shown_valid = false;
     shown_picture = kept;
     shown_on = screen;
-    if (mask && (picture->w != PICTURE_W || picture->h != PICTURE_H))
-        mask = nullptr;
+    // A new palette changes every pixel on a deeper screen: the whole picture goes through the new table.
+    if (depth == 8 && screen_depth != 8 && refresh_palette_pixels(screen_depth))
+        shown_valid = false;
+    const bool picture_size = picture->w == PICTURE_W && picture->h == PICTURE_H;
+    const bool dense = mask && picture_size && damaged_blocks(mask) * 8 > DAMAGE_COLUMNS * DAMAGE_BANDS;
+    // Through the palette, a screen's scattered changes (the menus' stars) cost far less as runs than its
+    // rectangle widened at the screen's depth; at the picture's own depth the rectangle costs less.
+    if (!mask && picture_size && depth != screen_depth) {
+        if (!damaged_blocks(&whole_picture))
+            mark_damage(&whole_picture, 0, 0, PICTURE_W, PICTURE_H);
+        mask = &whole_picture;
+    }
     Changes changes;
     int x, y, w, h;
     if (shown_picture && shown_valid && !mask) {
@@ -615,7 +749,7 @@ static void present(const DamageMask *mask)
             shown_valid = false;
             return;
         }
-    } else if (shown_picture && shown_valid && damaged_blocks(mask) * 8 > DAMAGE_COLUMNS * DAMAGE_BANDS) {
+    } else if (shown_picture && shown_valid && dense) {
         // Marks over much of the picture (a wreck's fire) change most of what they cover: the rows of the
         // rectangle around them that differ at all are copied and sent, without looking for spans.
         int left = DAMAGE_COLUMNS, right = -1, top = -1, bottom = -1;
@@ -659,7 +793,7 @@ static void present(const DamageMask *mask)
         const long scale = picture_scale, scaled_area = (long)(changes.right - changes.left) *
                                                           (changes.bottom - changes.top + 1) * scale * scale;
         const long run_cost = changes.pixels * scale * scale * RUN_PIXEL_COST + changes.spans * scale * RUN_COST;
-        RLE_SPRITE *sprite = run_cost < (scale > 1 ? 2 : 1) * scaled_area ? encode_changes(picture, changes, picture_scale) : nullptr;
+        RLE_SPRITE *sprite = run_cost < (scale > 1 ? 2 : 1) * scaled_area ? encode_changes(picture, changes, picture_scale, screen_depth) : nullptr;
         if (sprite) {
             draw_rle_sprite(screen, sprite, picture_x + changes.left * picture_scale,
                             picture_y + changes.top * picture_scale);

@@ -26,6 +26,10 @@ constexpr int WINDOW_FRAME_W = 16, WINDOW_FRAME_H = 48, PANEL_H = 48;
 // 0 x 0 when unknown), or the desktop less a panel when no work area is known; the setting as above.
 int choose_window_scale(int desktop_w, int desktop_h, int work_w, int work_h, int setting);
 int window_scale();             // choose_window_scale for this desktop, its work area and the setting
+// set_gfx_mode for the picture: at the current colour depth, except that an 8-bit picture on a deeper
+// desktop gets a screen at the desktop's depth (the present applies the palette while it widens) and the
+// colour depth stays 8 for every bitmap made afterwards. 0 on success, as set_gfx_mode.
+int set_picture_mode(int card, int w, int h);
 // A mode of `card` (windowed or full screen) for the picture at `scale`, or at its own size when the display
 // refuses the scaled one; sets mode_scale. False when neither could be set.
 bool set_scaled_mode(int card, int scale);
@@ -33,8 +37,8 @@ bool set_scaled_mode(int card, int scale);
 void fit_picture_to_screen();
 
 // Copies `source` into the memory bitmap `target` with each pixel made a scale x scale square, its
-// top-left corner at (x, y). Both bitmaps have the same colour depth; the scaled picture must lie inside
-// the target. scale_rect does the same for the w x h part of `source` at (sx, sy), put at (tx, ty).
+// top-left corner at (x, y). Both bitmaps have the same colour depth, or the source is 8-bit and each pixel
+// becomes its palette colour at the target's depth; the scaled picture must lie inside the target. scale_rect does the same for the w x h part of `source` at (sx, sy), put at (tx, ty).
 void scale_picture(BITMAP *source, BITMAP *target, int scale, int x, int y);
 void scale_rect(BITMAP *source, int sx, int sy, int w, int h, BITMAP *target, int scale, int tx, int ty);
 
@@ -70,8 +74,9 @@ int damaged_blocks(const DamageMask *mask);   // how many are marked
 struct BlockRun { int from, to; };
 int damaged_runs(const DamageMask *mask, int band, BlockRun *runs);
 
-// back_buffer onto the screen in one update: the scaled rectangle around what differs from the picture
-// on show; a picture the screen shows already presents nothing.
+// back_buffer onto the screen in one update: the pixels that differ from the picture on show, as runs or,
+// where they fill most of their rectangle, the scaled rectangle; a picture the screen shows already
+// presents nothing. A palette changed since the last present sends the whole picture.
 void present_frame();
 // The same for a frame that differs from the last one presented only in the marked blocks: only they are
 // looked at, and their changed pixels go as one run-length sprite (or, where they fill most of their

@@ -47,7 +47,7 @@ static int try_depths(int card, int width, int height)
     for (const int *depth = color_depths; *depth; depth++) {
         screen_depth = *depth;
         set_color_depth(*depth);
-        if (set_gfx_mode(card, width, height, 0, 0) == 0)
+        if (set_picture_mode(card, width, height) == 0)
             return 1;
     }
     return 0;

@@ -143,6 +143,7 @@ TEST_F(ParticleTest, UpdateDrawsWhereTheParticleWasThenMovesAndAgesIt)
     p[0] = Particle{100.7f, 50.2f, 0.5f, 1.0f, 70, 64, 0.5f};   // below 1: a single pixel
     p[1] = Particle{300, 300, 0, 0, 300, 0, 2.9f};              // colour capped at 255, radius 2
     p[2] = Particle{400, 100, 0, 0, 80, 0, 0};                  // dead
+    ship_particles->live_end = 3;                                // slots filled by hand
     camera_x = 10.5f;
     frame_delta = 2;
     update_particles(ship_particles);

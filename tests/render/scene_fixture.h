@@ -4,6 +4,7 @@
 #pragma once
 
 #include <allegro.h>
+#include <allegro/internal/aintern.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -35,6 +36,20 @@ struct FakeScreen {
     FakeScreen(int w, int h) : saved(gfx_driver) { driver.w = w; driver.h = h; gfx_driver = &driver; }
     ~FakeScreen() { gfx_driver = saved; }
 };
+
+// The library's own conversion of an 8-bit picture to `depth` with the current palette: the one its X11
+// driver applies to an 8-bit screen on a deeper desktop. The caller destroys it.
+inline BITMAP *converted_by_library(BITMAP *eight, int depth)
+{
+    BITMAP *converted = create_bitmap_ex(depth, eight->w, eight->h);
+    COLORCONV_BLITTER_FUNC *blitter = _get_colorconv_blitter(8, depth);
+    _set_colorconv_palette(_current_palette, 0, 255);
+    GRAPHICS_RECT from = {eight->w, eight->h, (int)(eight->line[1] - eight->line[0]), eight->line[0]};
+    GRAPHICS_RECT to = {converted->w, converted->h, (int)(converted->line[1] - converted->line[0]), converted->line[0]};
+    blitter(&from, &to);
+    _release_colorconv_blitter(blitter);
+    return converted;
+}
 
 // Sets the frame clock so that the next update_frame_clock measures a frame of `ms` milliseconds.
 inline void next_frame_takes(int ms)

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "render/hud.h"
+#include "render/scene_fixture.h"
 #include "render/scene.h"
 #include "shell/display.h"
 
@@ -59,7 +60,10 @@ protected:
 
     // The route's keys, one 10 ms step a frame; the ship blown up at `crash_at` and a key pressed 150
     // steps later brings it back to its pad.
-    FramesSeen fly(int level, const std::vector<unsigned char> &keys, bool kept, int scale, size_t crash_at, bool watching)
+    // Particles: every slot walked each frame (`whole_pool`) or only up to the last live one. A screen of
+    // `depth` bits is checked against the library's conversion every `check_every` frames.
+    FramesSeen fly(int level, const std::vector<unsigned char> &keys, bool kept, int scale, size_t crash_at, bool watching,
+                   bool whole_pool = false, int depth = 8, size_t check_every = 1)
     {
         keep_view = kept;
         watching_run = watching;
@@ -67,7 +71,7 @@ protected:
         srand(level);
         start_cave(level);
         restart_game_loop();
-        screen = create_bitmap(PICTURE_W * scale, PICTURE_H * scale);
+        screen = create_bitmap_ex(depth, PICTURE_W * scale, PICTURE_H * scale);
         BITMAP *widened = create_bitmap(screen->w, screen->h);
         picture_scale = scale;
         picture_x = picture_y = 0;
@@ -81,13 +85,20 @@ protected:
             if (s == crash_at + 150)
                 simulate_keypress(KEY_SPACE << 8);
             tick_count = tick_count + STEP_MS;
+            if (whole_pool)
+                ship_particles->live_end = ship_particles->columns * ship_particles->rows;
             run_game_frame();
             seen.pictures.push_back(picture_hash(back_buffer));
+            if (s % check_every)
+                continue;
             scale_picture(back_buffer, widened, scale, 0, 0);
+            BITMAP *want = depth == 8 ? widened : converted_by_library(widened, depth);
             int wrong = 0;
             for (int y = 0; y < screen->h; y++)
-                wrong += memcmp(screen->line[y], widened->line[y], screen->w) != 0;
+                wrong += memcmp(screen->line[y], want->line[y], screen->w * ((depth + 7) / 8)) != 0;
             seen.screen_wrong += wrong > 0;
+            if (want != widened)
+                destroy_bitmap(want);
         }
         // The goal's screen, a few frames of it.
         for (int i = 0; i < 5; i++) {
@@ -151,4 +162,32 @@ TEST_F(ScenePresentTest, EveryFrameDrawnInPartsIsTheFrameDrawnWhole)
         EXPECT_LE(parts.presented, parts.drawn_in_part);
         level_records[c.level] = LevelRecord{};
     }
+}
+
+// The particle walk ends at the last slot that may be live: through the loop (exhaust, the wreck's burst
+// and fire, the respawn, the flight to the goal) every frame is the one the walk over the whole pool
+// draws. The screen is a desktop's 32 bits at 2x, the palette applied by the present.
+TEST_F(ScenePresentTest, TheParticleWalkToTheLastLiveSlotDrawsEveryFrameOfTheWholeWalk)
+{
+    const CaveRoute *route = nullptr;
+    for (const CaveRoute &r : routes)
+        if (r.level == 1)
+            route = &r;
+    ASSERT_NE(route, nullptr);
+    start_cave(1);
+    const std::vector<unsigned char> keys = fly_route(route->legs).keys;
+    set_palette((RGB *)GameData[DATA_GAME_PALETTE].dat);
+    const FramesSeen walked = fly(1, keys, true, 2, 200, false, false, 32, 20);
+    const FramesSeen whole = fly(1, keys, true, 2, 200, false, true, 32, 20);
+    ASSERT_EQ(walked.pictures.size(), whole.pictures.size());
+    ASSERT_GT(walked.pictures.size(), 500u) << "the flight goes on after the respawn";
+    int differing = 0, first = -1;
+    for (size_t f = 0; f < walked.pictures.size(); f++)
+        if (walked.pictures[f] != whole.pictures[f]) {
+            differing++;
+            if (first < 0)
+                first = (int)f;
+        }
+    EXPECT_EQ(differing, 0) << "frames differ from the whole walk's, the first at frame " << first;
+    EXPECT_EQ(walked.screen_wrong, 0) << "frames whose 32-bit screen is not the picture in the palette's colours";
 }

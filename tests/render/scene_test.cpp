@@ -104,6 +104,7 @@ TEST_F(SceneDrawTest, FlyingShipHasItsFlamesBetweenTheTwoPictures)
     Particle *p = ship_particles->particles;
     p[0] = Particle{160, 95, 0, 0, 70, 0, 3};    // over the lower picture only
     p[1] = Particle{160, 108, 0, 0, 71, 0, 3};   // under the upper picture
+    ship_particles->live_end = 2;                // slots filled by hand
     draw_scene();
 
     EXPECT_FLOAT_EQ(camera_x, 0);

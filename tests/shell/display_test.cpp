@@ -138,15 +138,27 @@ TEST(PresentFrame, ThePictureFillsItsScaleCentredInTheModeInUse)
     picture_x = picture_y = 0;
 }
 
-// A patterned picture in back_buffer and a screen of `depth` for it at `scale`, the picture's corner at
-// (ox, oy); rows_wrong counts the screen's rows that differ from the whole picture widened afresh.
+// A palette whose entries walk every 6-bit level of each component, in different orders.
+static void set_walking_palette(int shift)
+{
+    PALETTE palette;
+    for (int c = 0; c < 256; c++)
+        palette[c] = RGB{(unsigned char)((c + shift) % 64), (unsigned char)((c * 5 + shift) % 64),
+                         (unsigned char)((c * 11 + 3 * shift) % 64), 0};
+    set_palette(palette);
+}
+
+// A patterned picture in back_buffer and a screen of `depth` for it at `scale` (of `screen_depth` when
+// given: an 8-bit picture on a deeper screen), the picture's corner at (ox, oy); rows_wrong counts the
+// screen's rows that differ from the whole picture widened afresh (and converted by the library).
 struct ScaledScreen {
     BITMAP *reference;
-    int depth;
-    ScaledScreen(int picture_depth, int scale, int ox, int oy) : depth(picture_depth)
+    int depth, shown_depth;
+    ScaledScreen(int picture_depth, int scale, int ox, int oy, int screen_depth = 0)
+        : depth(picture_depth), shown_depth(screen_depth ? screen_depth : picture_depth)
     {
         back_buffer = create_bitmap_ex(depth, PICTURE_W, PICTURE_H);
-        screen = create_bitmap_ex(depth, PICTURE_W * scale + 2 * ox, PICTURE_H * scale + 2 * oy);
+        screen = create_bitmap_ex(shown_depth, PICTURE_W * scale + 2 * ox, PICTURE_H * scale + 2 * oy);
         reference = create_bitmap_ex(depth, screen->w, screen->h);
         picture_scale = scale;
         picture_x = ox;
@@ -160,9 +172,12 @@ struct ScaledScreen {
     int rows_wrong()
     {
         scale_picture(back_buffer, reference, picture_scale, picture_x, picture_y);
+        BITMAP *want = shown_depth != depth ? converted_by_library(reference, shown_depth) : reference;
         int wrong = 0;
         for (int y = 0; y < screen->h; y++)
-            wrong += memcmp(screen->line[y], reference->line[y], screen->w * ((depth + 7) / 8)) != 0;
+            wrong += memcmp(screen->line[y], want->line[y], screen->w * ((shown_depth + 7) / 8)) != 0;
+        if (want != reference)
+            destroy_bitmap(want);
         return wrong;
     }
     ~ScaledScreen()
@@ -257,6 +272,84 @@ TEST(PresentFrame, MarkedChangesReachTheScreenAsRunsAtEveryDepthAndScale)
             present_frame_within(&all);
             EXPECT_EQ(pictures_presented - before, 0) << "an unchanged picture sends nothing";
         }
+    screen = saved_screen;
+    back_buffer = saved_back_buffer;
+    picture_scale = 1;
+    picture_x = picture_y = 0;
+}
+
+// An 8-bit picture on a deeper screen: whole, by marked runs, by runs of an unmarked screen and as a
+// rectangle, the screen shows what the library's conversion of the widened picture shows, at every depth
+// the desktop may have and every scale.
+TEST(PresentFrame, ThroughThePaletteTheScreenShowsTheLibrarysConversionAtEveryDepthAndScale)
+{
+    BITMAP *saved_screen = screen, *saved_back_buffer = back_buffer;
+    set_walking_palette(0);
+    for (int depth : {15, 16, 24, 32})
+        for (int scale = 1; scale <= MAX_SCALE; scale++) {
+            SCOPED_TRACE(testing::Message() << depth << "-bit screen x" << scale);
+            ScaledScreen shown(8, scale, 5, 3, depth);
+            present_frame();
+            EXPECT_EQ(shown.rows_wrong(), 0) << "rows differ after the first picture";
+            struct Step { const char *what; bool marked; int x, y, w, h, count; bool runs; };
+            const Step steps[] = {
+                {"marked dots", true, 3, 2, 2, 1, 40, true},
+                {"dots on a screen that marks nothing", false, 1, 5, 1, 2, 60, true},
+                {"a block filling its rectangle", false, 200, 100, 120, 90, 1, false},
+                {"the last pixel, marked: a rectangle of one", true, 639, 479, 1, 1, 1, false},
+            };
+            int colour = 3;
+            for (const Step &step : steps) {
+                DamageMask mask;
+                clear_damage(&mask);
+                for (int i = 0; i < step.count; i++) {
+                    const int x = (step.x + i * 97) % (PICTURE_W - step.w + 1), y = (step.y + i * 53) % (PICTURE_H - step.h + 1);
+                    rectfill(back_buffer, x, y, x + step.w - 1, y + step.h - 1, colour++);
+                    mark_damage(&mask, x, y, step.w, step.h);
+                }
+                const int before = pictures_presented, runs_before = presented_as_runs;
+                if (step.marked)
+                    present_frame_within(&mask);
+                else
+                    present_frame();
+                EXPECT_EQ(pictures_presented - before, 1) << step.what;
+                EXPECT_EQ(presented_as_runs - runs_before, step.runs ? 1 : 0) << step.what;
+                EXPECT_EQ(shown.rows_wrong(), 0) << "rows differ after " << step.what;
+            }
+        }
+    screen = saved_screen;
+    back_buffer = saved_back_buffer;
+    picture_scale = 1;
+    picture_x = picture_y = 0;
+}
+
+// A new palette (the intro's, the game's after it, the one set again after Alt+Enter) changes every pixel
+// of a deeper screen though the picture is the same: the whole picture is sent through the new colours.
+TEST(PresentFrame, APaletteChangeSendsTheWholePictureAgain)
+{
+    BITMAP *saved_screen = screen, *saved_back_buffer = back_buffer;
+    for (int scale : {1, 2}) {
+        set_walking_palette(0);
+        ScaledScreen shown(8, scale, 0, 0, 32);   // no border: black there is no entry of this palette
+        present_frame();
+        DamageMask nothing;
+        clear_damage(&nothing);
+        int before = pictures_presented;
+        present_frame_within(&nothing);
+        EXPECT_EQ(pictures_presented - before, 0) << "the same picture and palette send nothing";
+
+        set_walking_palette(7);
+        before = pictures_presented;
+        present_frame_within(&nothing);
+        EXPECT_EQ(pictures_presented - before, 1) << "a new palette, marks or none, sends the picture";
+        EXPECT_EQ(shown.rows_wrong(), 0) << "every row in the new palette's colours at " << scale << "x";
+
+        set_walking_palette(7);   // set again, unchanged
+        before = pictures_presented;
+        present_frame();
+        EXPECT_EQ(pictures_presented - before, 0) << "the same palette set again sends nothing";
+    }
+    set_walking_palette(0);
     screen = saved_screen;
     back_buffer = saved_back_buffer;
     picture_scale = 1;
