@@ -2,11 +2,11 @@
 // ghost beside it gives, step by step, the same record of the player's flight, the same music dip, the
 // same random draws and key buffer, and the same sound and music calls; at the goal, the same particles
 // and tiles.
-#include "game/campaign_routes.h"
+#include "pilot/cave_routes.h"
 #include "game/play_fixture.h"
 #include "game/records.h"
 #include "game/replay.h"
-#include "game/route_pilot.h"
+#include "pilot/route_pilot.h"
 #include "game/ship_flight.h"
 
 #include <cstring>

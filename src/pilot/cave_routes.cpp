@@ -1,24 +1,11 @@
-// campaign_routes.h -- the proven route of every cave: the legs an autopilot flies from the start pad
-// to the goal, shared by the route proof and the difficulty measure.
-#pragma once
-
-#include <vector>
+// cave_routes.cpp -- the campaign's routes, waypoint by waypoint.
+#include "pilot/cave_routes.h"
 
 #include "fx/particles.h"
 #include "game/flow.h"
-#include "game/route_pilot.h"
 #include "shell/clock.h"
 
-// Cell coordinates of the ship's centre for FLY; LAND takes the pad's middle column and its row.
-// The negative control drops leg `dropped`, or with FIRST_LANDING the first landing and its wait.
-enum { FIRST_LANDING = -1 };
-struct CaveRoute {
-    int level;
-    int dropped;
-    std::vector<Leg> legs;
-};
-
-inline const CaveRoute routes[] = {
+const CaveRoute routes[route_count] = {
     {1, 0, {fly(14, 4), fly(19, 6.5f, 0.6f), land(19.5f, 8)}},
     {2, 1, {fly(6, 9, 0.6f, 8), fly(22, 9, 0.8f, 12), fly(27, 6.5f, 0.8f), fly(28, 6.5f, 0.5f, 6), land(28, 8), wait(600),
          fly(31, 6), fly(35.5f, 11, 0.6f, 10), land(35.5f, 14)}},
@@ -69,10 +56,8 @@ inline const CaveRoute routes[] = {
          fly(63, 69, 1.0f, 8), land(63, 73), wait(400), fly(58, 69, 0.6f, 4), fly(58, 50, 1.2f, 6),
          fly(48.5f, 50, 0.6f, 6), land(48.5f, 53)}},
 };
-inline const int route_count = sizeof routes / sizeof routes[0];
 
-// The cave from its start, with no crash counted and the clock at nought.
-inline void start_cave(int level)
+void start_cave(int level)
 {
     current_level = level;
     start_level();
