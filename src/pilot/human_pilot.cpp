@@ -365,11 +365,14 @@ int press_keys(HumanPilot &pilot, int wanted)
     }
     if (wanted != pilot.held) {
         const PilotKind &kind = *pilot.kind;
-        if (kind.lapse_every && pilot.held && pilot_draw(pilot.random_state) * kind.lapse_every < 1) {
+        // A lapse is over when its steps are: the keys it held on are let go then.
+        if (kind.lapse_every && pilot.held && !pilot.lapsing && pilot_draw(pilot.random_state) * kind.lapse_every < 1) {
             pilot.lapses++;
+            pilot.lapsing = true;
             pilot.hold_left = draw_steps(pilot, kind.lapse_min, kind.lapse_max) - 1;
             return pilot.held;
         }
+        pilot.lapsing = false;
         pilot.held = wanted;
         pilot.hold_left = draw_steps(pilot, kind.hold_min, kind.hold_min + kind.hold_extra_max) - 1;
     }

@@ -67,6 +67,7 @@ struct HumanPilot {
     int since_respawn = 0;               // the step the current flight began (no speed across a respawn)
     int held = 0, hold_left = 0;         // the keys now down and how many steps they must stay
     int lapses = 0;                      // keys let go late, so far
+    bool lapsing = false;                // the keys now down are held on by a lapse
     Wander aim, place;
     // The route.
     const std::vector<Leg> *legs = nullptr;
