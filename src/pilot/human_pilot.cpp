@@ -185,7 +185,8 @@ void drift(Wander &wander, float bound, uint32_t &random_state)
 }
 
 // The leg the pilot flies next after the ship reappears: the one after the landing on the pad it stands
-// on (the nearest landing of the route to the respawn point), or the first leg at the cave's start.
+// on (the nearest landing of the route to the respawn point; of a pad landed on twice, the later), or the
+// first leg at the cave's start.
 static size_t leg_after_respawn(const std::vector<Leg> &legs, float x, float y)
 {
     size_t resume = 0;
@@ -195,7 +196,7 @@ static size_t leg_after_respawn(const std::vector<Leg> &legs, float x, float y)
             continue;
         float pad_x = legs[i].col * 32 - 16.5f, pad_y = legs[i].row * 32 - 27;
         float distance = std::hypot(x - pad_x, y - pad_y);
-        if (distance < best) {
+        if (distance <= best) {
             best = distance;
             resume = i + 1;
         }
