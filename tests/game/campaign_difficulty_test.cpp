@@ -40,15 +40,15 @@ struct PilotTargets {
     CaveTarget caves[3];
     double weakest_segment_percent;   // no stretch from pad to pad below this success per attempt
     double lowest_pad_fuel;           // percent in the tank at the emptiest touchdown, median over tries
-    int last_level_held;              // the caves retuned for these margins so far: 1 to this one
+    std::set<int> caves_held;         // the caves retuned for these margins so far
 };
 static const PilotTargets pilot_targets[] = {
-    {&PRACTISED, {{4, 100, 2}, {8, 100, 4}, {12, 100, 6}}, 60, 30, 4},
-    {&CASUAL, {{4, 90, 2}, {8, 80, 4}, {12, 70, 6}}, 30, 0, 5},
+    {&PRACTISED, {{4, 100, 2}, {8, 100, 4}, {12, 100, 6}}, 60, 30, {1, 2, 3, 4}},
+    {&CASUAL, {{4, 90, 2}, {8, 80, 4}, {12, 70, 6}}, 30, 0, {1, 2, 3, 4, 5, 6, 7, 10, 11}},
 };
 // The caves not yet retuned hold the practised pilot to the targets they were first tuned for, and are
 // not flown by the casual pilot here (cave_pilot --pilot casual shows how far off they are).
-static const PilotTargets former_targets = {&PRACTISED, {{4, 95, 2}, {8, 90, 5}, {12, 80, 8}}, 30, 0, 12};
+static const PilotTargets former_targets = {&PRACTISED, {{4, 95, 2}, {8, 90, 5}, {12, 80, 8}}, 30, 0, {}};
 
 static const CaveTarget &target_of(const PilotTargets &targets, int level)
 {
@@ -65,7 +65,7 @@ TEST_F(CampaignDifficultyTest, EveryCaveMeetsItsTargetForBothPilots)
         for (const CaveRoute &route : routes) {
             if (only && std::atoi(only) != route.level)
                 continue;
-            const bool retuned = route.level <= pilot.last_level_held;
+            const bool retuned = pilot.caves_held.count(route.level) > 0;
             if (!retuned && pilot.kind != &PRACTISED)
                 continue;
             const PilotTargets &targets = retuned ? pilot : former_targets;
