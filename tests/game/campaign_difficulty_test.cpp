@@ -46,9 +46,10 @@ static const PilotTargets pilot_targets[] = {
     {&PRACTISED, {{4, 100, 2}, {8, 100, 4}, {12, 100, 6}}, 60, 30, {1, 2, 3, 4}},
     {&CASUAL, {{4, 90, 2}, {8, 80, 4}, {12, 70, 6}}, 30, 0, {1, 2, 3, 4, 5, 6, 7, 10, 11}},
 };
-// The caves not yet retuned hold the practised pilot to the targets they were first tuned for, and are
-// not flown by the casual pilot here (cave_pilot --pilot casual shows how far off they are).
-static const PilotTargets former_targets = {&PRACTISED, {{4, 95, 2}, {8, 90, 5}, {12, 80, 8}}, 30, 0, {}};
+// The caves not yet retuned for the margins: the practised pilot is held to every target but the fuel at
+// the pads there, and the casual pilot is not flown here (cave_pilot --pilot casual shows how far off
+// they are).
+static const PilotTargets short_of_margin = {&PRACTISED, {{4, 100, 2}, {8, 100, 4}, {12, 100, 6}}, 60, 0, {}};
 
 static const CaveTarget &target_of(const PilotTargets &targets, int level)
 {
@@ -68,7 +69,7 @@ TEST_F(CampaignDifficultyTest, EveryCaveMeetsItsTargetForBothPilots)
             const bool retuned = pilot.caves_held.count(route.level) > 0;
             if (!retuned && pilot.kind != &PRACTISED)
                 continue;
-            const PilotTargets &targets = retuned ? pilot : former_targets;
+            const PilotTargets &targets = retuned ? pilot : short_of_margin;
             SCOPED_TRACE(std::string(pilot.kind->name) + " pilot, level " + std::to_string(route.level) + " " +
                          level_name(route.level));
             CaveMeasure cave = measure_cave(route, FIRST_SEED, LAST_SEED_FLOWN, *pilot.kind);
@@ -76,7 +77,7 @@ TEST_F(CampaignDifficultyTest, EveryCaveMeetsItsTargetForBothPilots)
                         "lowest pad fuel %.0f %%%s\n",
                         pilot.kind->name, route.level, cave.goals, cave.tries, cave.median_crashes, cave.median_seconds,
                         cave.weakest_percent, cave.weakest_segment + 1, cave.lowest_pad_fuel,
-                        retuned ? "" : " (former targets)");
+                        retuned ? "" : " (not held to the fuel margin yet)");
             const CaveTarget &target = target_of(targets, route.level);
             EXPECT_GE(cave.goals * 100, target.goal_percent * cave.tries);
             EXPECT_GE(cave.median_crashes, 0) << "the median try missed the goal";
