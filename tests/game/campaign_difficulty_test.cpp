@@ -22,10 +22,12 @@ using HumanPilotTest = GameFolderTest;
 const int FIRST_SEED = 1, LAST_SEED = 20;   // the seeds the caves were tuned on
 #ifdef SANITIZED_BUILD
 // Under the sanitizers (four times slower) the first five of them: every cave's flights for the memory
-// checks; the plain build flies all twenty against the targets.
+// checks; the plain build flies all twenty against the targets (five tries are too few to hold a share).
 const int LAST_SEED_FLOWN = 5;
+const bool HOLDS_TARGETS = false;
 #else
 const int LAST_SEED_FLOWN = LAST_SEED;
+const bool HOLDS_TARGETS = true;
 #endif
 
 // The first four caves are for learning, the middle four ask for care, the last four for practice.
@@ -78,6 +80,8 @@ TEST_F(CampaignDifficultyTest, EveryCaveMeetsItsTargetForBothPilots)
                         pilot.kind->name, route.level, cave.goals, cave.tries, cave.median_crashes, cave.median_seconds,
                         cave.weakest_percent, cave.weakest_segment + 1, cave.lowest_pad_fuel,
                         retuned ? "" : " (not held to the fuel margin yet)");
+            if (!HOLDS_TARGETS)
+                continue;
             const CaveTarget &target = target_of(targets, route.level);
             EXPECT_GE(cave.goals * 100, target.goal_percent * cave.tries);
             EXPECT_GE(cave.median_crashes, 0) << "the median try missed the goal";
