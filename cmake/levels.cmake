@@ -21,11 +21,16 @@ foreach(source ${LEVEL_SOURCES})
 endforeach()
 add_custom_target(game_levels ALL DEPENDS ${LEVEL_FILES})
 
+# The pilots over the caves' routes (src/pilot): the steady autopilot of the route proofs and the pilot of a
+# person's limits, shared by cave_pilot and the unit tests.
+file(GLOB PILOT_SOURCES CONFIGURE_DEPENDS src/pilot/*.cpp)
+add_library(vorlake_pilot STATIC ${PILOT_SOURCES})
+target_link_libraries(vorlake_pilot PUBLIC vorlake_core)
+
 # The honest measure of the caves: a pilot of a person's limits flies each cave, one try per seed.
-#   build/tools/cave_pilot --seeds 1-20 [--cave N]
+#   build/tools/cave_pilot --seeds 1-20 [--cave N] [--pilot practised|casual]
 add_executable(cave_pilot tools/cave_pilot.cpp)
-target_include_directories(cave_pilot PRIVATE tests)
-target_link_libraries(cave_pilot PRIVATE vorlake_core)
+target_link_libraries(cave_pilot PRIVATE vorlake_pilot)
 target_compile_definitions(cave_pilot PRIVATE GAME_DIR="${GAME_DIR}")
 set_target_properties(cave_pilot PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tools)
 add_dependencies(cave_pilot game_data game_levels)

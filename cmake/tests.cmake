@@ -7,7 +7,7 @@ include(GoogleTest)
 file(GLOB UNIT_TEST_SOURCES CONFIGURE_DEPENDS tests/*/*_test.cpp)
 add_executable(unit_tests tests/test_main.cpp ${UNIT_TEST_SOURCES})
 target_include_directories(unit_tests PRIVATE tests)
-target_link_libraries(unit_tests PRIVATE vorlake_core GTest::gtest)
+target_link_libraries(unit_tests PRIVATE vorlake_pilot GTest::gtest)
 # The tests see every sound and music call the game makes (tests/game/ship_flight_test.cpp).
 target_link_options(unit_tests PRIVATE
   -Wl,--wrap=play_sample,--wrap=adjust_sample,--wrap=stop_sample,--wrap=set_volume,--wrap=play_midi,--wrap=stop_midi)

@@ -33,20 +33,27 @@ struct Nozzle { int amount; float dx, dy, direction; };
 const Nozzle RIGHT_SIDE_NOZZLE = {4, 36, 20, 27};   // blows down-right, pushes the ship left
 const Nozzle LEFT_SIDE_NOZZLE = {4, -2, 20, 101};   // blows down-left, pushes the ship right
 
-// Main thrust: the first held key of this list decides.
+FlightRules flight_rules = {
+    {0.125f, 0.075f, 0.025f, 0.195f}, {0.2f, 0.12f, 0.04f, 0.52f},
+    0.1f, 0.035f, 0.16f,
+    0.0015f, 0.033333335f, 0.1f, 0.1f,
+};
+
+// Main thrust: the first held key of this list decides; its push and heat are flight_rules' row of
+// the same place.
 struct ThrustRow {
     int KeyBindings::*key;
-    float accel, heat, fuel;   // accel_y set; heat and fuel per 10 ms
+    float fuel;   // per 10 ms
     int freq;
     int nozzle_count;
     Nozzle nozzles[MAX_NOZZLES];
 };
 
-static const ThrustRow thrust_rows[] = {
-    {&KeyBindings::max_accel,    0.125f, 0.2f,  0.05f, 800,  1, {{5, 16, 31, 64}}},
-    {&KeyBindings::med_accel,    0.075f, 0.12f, 0.03f, 646,  1, {{3, 16, 30, 64}}},
-    {&KeyBindings::min_accel,    0.025f, 0.04f, 0.01f, 575,  1, {{2, 16, 28, 64}}},
-    {&KeyBindings::max_lr_accel, 0.195f, 0.52f, 0.13f, 1350, 3,
+static const ThrustRow thrust_rows[THRUST_ROWS] = {
+    {&KeyBindings::max_accel,    0.05f, 800,  1, {{5, 16, 31, 64}}},
+    {&KeyBindings::med_accel,    0.03f, 646,  1, {{3, 16, 30, 64}}},
+    {&KeyBindings::min_accel,    0.01f, 575,  1, {{2, 16, 28, 64}}},
+    {&KeyBindings::max_lr_accel, 0.13f, 1350, 3,
         {{5, 16, 27, 64}, RIGHT_SIDE_NOZZLE, LEFT_SIDE_NOZZLE}},
 };
 
@@ -54,16 +61,16 @@ static const ThrustRow thrust_rows[] = {
 // rests; it only lifts it, so its push starts a frame later. The right one pushes at once.
 struct SideThruster {
     int KeyBindings::*key;
-    float push_x;
+    float direction;   // of the push
     bool pushes_while_landed;
     Nozzle nozzle;
 };
 
 static const SideThruster side_thrusters[] = {
-    {&KeyBindings::left_accel,  -0.1f, false, RIGHT_SIDE_NOZZLE},
-    {&KeyBindings::right_accel,  0.1f, true,  LEFT_SIDE_NOZZLE},
+    {&KeyBindings::left_accel,  -1, false, RIGHT_SIDE_NOZZLE},
+    {&KeyBindings::right_accel,  1, true,  LEFT_SIDE_NOZZLE},
 };
-const float SIDE_LIFT = 0.035f, SIDE_HEAT = 0.16f, SIDE_FUEL = 0.04f;
+const float SIDE_FUEL = 0.04f;
 const int SIDE_FREQ = 275;
 
 // Volume keys: sound and music steps per 10 ms, in the order they are looked at.
@@ -126,18 +133,16 @@ static void update_thrusters()
         return;
     thrust_freq = IDLE_THRUST_FREQ;
 
-    const ThrustRow *row = nullptr;
-    for (const ThrustRow &candidate : thrust_rows) {
-        if (control_in_step(candidate.key)) {
-            row = &candidate;
-            break;
-        }
-    }
-    if (row) {
-        burn(row->heat, row->fuel);
+    int chosen = -1;
+    for (int i = 0; i < THRUST_ROWS && chosen < 0; i++)
+        if (control_in_step(thrust_rows[i].key))
+            chosen = i;
+    if (chosen >= 0) {
+        const ThrustRow *row = &thrust_rows[chosen];
+        burn(flight_rules.lift_heat[chosen], row->fuel);
         thrust_freq = row->freq;
         thrust_sound_on = -1;
-        accel_y = row->accel;
+        accel_y = flight_rules.lift[chosen];
         for (int i = 0; i < row->nozzle_count; i++)
             fire_nozzle(row->nozzles[i]);
         landed = 0;
@@ -148,12 +153,12 @@ static void update_thrusters()
     for (const SideThruster &side : side_thrusters) {
         if (!control_in_step(side.key))
             continue;
-        burn(SIDE_HEAT, SIDE_FUEL);
+        burn(flight_rules.side_heat, SIDE_FUEL);
         thrust_freq += SIDE_FREQ;
         thrust_sound_on = -1;
         if (side.pushes_while_landed || !landed) {
-            accel_x += side.push_x;
-            accel_y += SIDE_LIFT;
+            accel_x += side.direction * flight_rules.side_push;
+            accel_y += flight_rules.side_lift;
         }
         fire_nozzle(side.nozzle);
         landed = 0;

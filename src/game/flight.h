@@ -12,6 +12,15 @@ extern int &thrust_sound_on;      // some thruster burned this frame
 extern int &thrust_freq;          // thrust sample frequency, 1000 = natural
 extern int &controls;             // the flight keys of this step as REPLAY_ bits, read once at its start
 
+// The rules' numbers, per 10 ms, read through one table (a test may scale them under a pilot).
+enum { THRUST_ROWS = 4 };   // main thrust: max, medium, min, all at once
+struct FlightRules {
+    float lift[THRUST_ROWS], lift_heat[THRUST_ROWS];   // accel_y set, heat added
+    float side_push, side_lift, side_heat;             // each side thruster: accel_x, accel_y, heat added
+    float gravity, thrust_scale, accel_decay, cooling; // vy lost; accel to speed; thrust kept; heat lost
+};
+extern FlightRules flight_rules;
+
 struct KeyBindings;
 // The six controls in the order of their REPLAY_ bits: max, medium, min, left, right, all.
 enum { FLIGHT_CONTROL_COUNT = 6 };

@@ -32,11 +32,8 @@ const int SHIP_WIDTH = 33, SHIP_HEIGHT = 27;   // the ship's box
 const int CELL = TILE_SIZE, GRID = LEVEL_SIZE;
 
 // Rates per 10 ms, in single precision: the comparisons below are made in float.
-const float GRAVITY = 0.0015f;
-const float THRUST_SCALE = 0.033333335f;   // 1/30
-const float ACCEL_DECAY = 0.1f;
+// Gravity, the thrust scale, the decay of thrust and the cooling are flight_rules' (flight.h).
 const float ACCEL_FLOOR = 0.000001f;       // smaller accelerations are left alone
-const float COOLING = 0.1f;
 const float HEAT_FLOOR = 0.0001f;
 const float LANDING_SINK = -0.17f;         // slower sinking than this may land
 const float LANDING_DRIFT = 0.09f;         // and slower drifting than this either way
@@ -114,12 +111,13 @@ static bool is_pad(int tile) { return tile >= PAD_SLOW && tile <= PAD_GOAL; }
 static void move_ship()
 {
     float fd = frame_delta;
-    ship_vy = ship_vy - GRAVITY * fd + accel_y * THRUST_SCALE * fd;
+    const FlightRules &rules = flight_rules;
+    ship_vy = ship_vy - rules.gravity * fd + accel_y * rules.thrust_scale * fd;
     if (std::fabs(accel_y) > ACCEL_FLOOR)
-        accel_y = accel_y * ACCEL_DECAY * fd;
-    ship_vx = ship_vx + accel_x * THRUST_SCALE * fd;
+        accel_y = accel_y * rules.accel_decay * fd;
+    ship_vx = ship_vx + accel_x * rules.thrust_scale * fd;
     if (std::fabs(accel_x) > ACCEL_FLOOR)
-        accel_x = accel_x * ACCEL_DECAY * fd;
+        accel_x = accel_x * rules.accel_decay * fd;
     ship_x = ship_x + ship_vx * fd;
     ship_y = ship_y - ship_vy * fd;
 }
@@ -341,7 +339,7 @@ void update_ship()
         return;
     }
     if (heat > HEAT_FLOOR) {
-        heat -= COOLING * frame_delta;
+        heat -= flight_rules.cooling * frame_delta;
         if (heat <= 0)
             heat = HEAT_FLOOR;
     }

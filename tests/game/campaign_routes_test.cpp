@@ -2,7 +2,7 @@
 // motion code, on the compiled level and the built data file, with the heat under its limit and no crash.
 // The pilot's keys are recorded and replayed alone; the same route without its first landing fails.
 // The route's flight time is the proof the cave's gold par stands on.
-#include "game/campaign_routes.h"
+#include "pilot/cave_routes.h"
 #include "game/play_fixture.h"
 
 #include <algorithm>

@@ -5,7 +5,7 @@
 
 #include "game/medals.h"
 #include "game/records.h"
-#include "game/route_pilot.h"
+#include "pilot/route_pilot.h"
 #include "render/scene.h"
 
 using FlowTest = GameFolderTest;

@@ -1,10 +1,10 @@
 // The game loop turns measured time into whole 10 ms steps: a recording of held keys per step, played
 // through the real loop at any frame length, flies the same path as the plain step-by-step run.
 #include "game/play_fixture.h"
-#include "game/campaign_routes.h"
+#include "pilot/cave_routes.h"
 #include "game/records.h"
 #include "game/replay.h"
-#include "game/route_pilot.h"
+#include "pilot/route_pilot.h"
 
 #include <algorithm>
 #include <atomic>

@@ -2,11 +2,11 @@
 // ghost beside it gives, step by step, the same record of the player's flight, the same music dip, the
 // same random draws and key buffer, and the same sound and music calls; at the goal, the same particles
 // and tiles.
-#include "game/campaign_routes.h"
+#include "pilot/cave_routes.h"
 #include "game/play_fixture.h"
 #include "game/records.h"
 #include "game/replay.h"
-#include "game/route_pilot.h"
+#include "pilot/route_pilot.h"
 #include "game/ship_flight.h"
 
 #include <cstring>
@@ -142,10 +142,11 @@ static int first_difference(const ShipFlight &a, const ShipFlight &b)
 }
 
 // The route's keys with a tap of minimum thrust every 25th step the ship rests on a pad: too weak to
-// lift it, each tap sets it down on the same spot again, a landing that must stay silent.
+// lift it, each tap sets it down on the same spot again, a landing that must stay silent. Not in the
+// last step: that is the goal's, which a tap would keep from counting.
 static std::vector<unsigned char> with_taps_at_rest(std::vector<unsigned char> keys, const FlightSeen &flown)
 {
-    for (size_t s = 1; s < flown.steps.size() && s < keys.size(); s++)
+    for (size_t s = 1; s < flown.steps.size() && s + 1 < keys.size(); s++)
         if (flown.steps[s - 1].ship.landed && keys[s] == 0 && s % 25 == 0)
             keys[s] = HOLD_Z;
     return keys;

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <vector>
 #include <sys/wait.h>
 
 struct MakerRun {
@@ -288,7 +289,9 @@ TEST_F(LevelTest, ShippedLevelsStartOnAPadAndHaveAGoal)
 }
 
 // What hangs from a roof in the shipped caves (moss or its snow, cobwebs or soot; roots; dripping stone)
-// hangs right under rock, and fog lies on rock: never in mid-air, whatever rock a cave is given.
+// hangs right under rock, and fog lies on rock: never in mid-air, whatever rock a cave is given. Nor does
+// the walking layer float: every block of it (rock, metal, girders, pads) holds on, cell by cell, to the
+// mountain around the cave.
 TEST_F(LevelTest, ShippedCavesHangNothingInMidAir)
 {
     ASSERT_TRUE(use_shipped_caves());
@@ -322,6 +325,28 @@ TEST_F(LevelTest, ShippedCavesHangNothingInMidAir)
                         << "level " << number << ": tile " << tile << " at cell " << col << "," << row
                         << " hangs a gap below the rock";
             }
+        // The solid cells joined side by side to the grid's rim, found from the rim inward.
+        std::vector<char> held((size_t)LEVEL_SIZE * LEVEL_SIZE, 0);
+        std::vector<int> reach;
+        auto hold_on = [&](int row, int col) {
+            if (row < 0 || col < 0 || row >= LEVEL_SIZE || col >= LEVEL_SIZE || held[(size_t)row * LEVEL_SIZE + col] ||
+                !active_level->walking->rows[row][col])
+                return;
+            held[(size_t)row * LEVEL_SIZE + col] = 1;
+            reach.push_back(row * LEVEL_SIZE + col);
+        };
+        for (int i = 0; i < LEVEL_SIZE; i++)
+            hold_on(0, i), hold_on(LEVEL_SIZE - 1, i), hold_on(i, 0), hold_on(i, LEVEL_SIZE - 1);
+        while (!reach.empty()) {
+            int row = reach.back() / LEVEL_SIZE, col = reach.back() % LEVEL_SIZE;
+            reach.pop_back();
+            hold_on(row - 1, col), hold_on(row + 1, col), hold_on(row, col - 1), hold_on(row, col + 1);
+        }
+        for (int row = 0; row < LEVEL_SIZE; row++)
+            for (int col = 0; col < LEVEL_SIZE; col++)
+                EXPECT_TRUE(!active_level->walking->rows[row][col] || held[(size_t)row * LEVEL_SIZE + col])
+                    << "level " << number << ": walking tile " << (int)active_level->walking->rows[row][col] << " at cell "
+                    << col << "," << row << " floats in mid-air";
     }
     EXPECT_GE(levels, 3);
     EXPECT_GT(hanging, 20) << "the caves hang moss, roots and drips from their roofs";

@@ -2,11 +2,11 @@
 // frame before drew, the HUD only where its values changed) and presented only within the marked blocks
 // are the very frames drawn and presented whole: caves flown on their routes through the loop, with a
 // landing, the ghost of a kept run, a wreck, its respawn, the goal and a run watched, at 1x to 3x.
-#include "game/campaign_routes.h"
+#include "pilot/cave_routes.h"
 #include "game/play_fixture.h"
 #include "game/records.h"
 #include "game/replay.h"
-#include "game/route_pilot.h"
+#include "pilot/route_pilot.h"
 #include "game/ship_flight.h"
 
 #include <vector>
