@@ -198,9 +198,10 @@ void update_flight()
     // The level's clock runs while the ship flies and while its wreck waits; pauses never reach here.
     if (ship_state != level_complete)
         count_level_time();
-    if (flown_ship.ghost)
-        return;
+}
 
+void update_frame_keys()
+{
     for (const VolumeKey &volume : volume_keys)
         if (key[volume.key])
             change_volume(volume.sound_rate, volume.music_rate);
