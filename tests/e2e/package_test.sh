@@ -59,6 +59,7 @@ check "the player's manual is in the documentation folder" \
 # binds at start and checks its stack and fortified calls.
 check "lintian names no missing hardening" [ -z "$(grep 'hardening-' package.log)" ]
 program=root/usr/lib/games/vorlake/vorlake
+check "the program keeps no compilers' notes (.comment)" sh -c "! readelf -S $program | grep -q '\.comment'"
 check "the program binds everything at start" sh -c "readelf -d $program | grep -q 'FLAGS.*BIND_NOW'"
 check "the program is position-independent" sh -c "readelf -h $program | grep -q 'DYN'"
 check "the program checks its stack and fortified calls" \
