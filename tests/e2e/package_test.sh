@@ -174,5 +174,13 @@ else
     check "./$script says in one line what to install and how" \
       sh -c "[ \$(wc -l < setup_$script.err) = 1 ] && grep -q '^vorlake: packages missing: cmake .*apt-get install cmake ' setup_$script.err"
   done
+  # With the packages there, a clone whose build folder this account cannot write: one line, status 1.
+  if [ -d "$TOP/build" ] && ! "${as_nobody[@]}" test -w "$TOP/build"; then
+    "${as_nobody[@]}" env -i PATH=/usr/bin:/bin HOME=/nonexistent "$TOP/play" > play_unwritable.out 2> play_unwritable.err
+    status=$?
+    check "./play in a folder it cannot write ends with status 1 (got $status)" [ "$status" = 1 ]
+    check "./play says so in one line" \
+      sh -c "[ \$(wc -l < play_unwritable.err) = 1 ] && grep -q '^vorlake: cannot write to ' play_unwritable.err"
+  fi
 fi
 finish
