@@ -10,6 +10,7 @@
 #include "game/ship_flight.h"
 #include "shell/clock.h"
 #include "shell/datafile.h"
+#include "shell/desktop.h"
 #include "shell/display.h"
 #include "shell/joystick.h"
 #include "shell/program.h"
@@ -177,6 +178,7 @@ void toggle_display_mode()
         fullscreen = -1;
     }
     fit_picture_to_screen();
+    set_window_icon();
     if (GameData)
         set_palette((RGB *)GameData[DATA_GAME_PALETTE].dat);
     clear_keybuf();

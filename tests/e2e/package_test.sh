@@ -111,6 +111,9 @@ check "the window's class is vorlake / Vorlake" \
   bash -c 'xwininfo -root -tree | grep -q "\"Vorlake[^\"]*\": (\"vorlake\" \"Vorlake\")"'
 window=$(xdotool search --name '^Vorlake' | head -n 1)
 check "the window has an icon" sh -c "xprop -id '$window' WM_HINTS | grep -q 'bitmap id # to use for icon'"
+# Current desktops read the icon from _NET_WM_ICON: 64 x 64 ARGB words after its size.
+check "the window has an icon for current desktops" \
+  sh -c "xprop -id '$window' _NET_WM_ICON | grep -q 'Icon (64 x 64)'"
 press F12
 press Escape Return   # "Really Quit?" "Yes"
 wait_exit 15
