@@ -366,7 +366,7 @@ static void draw_rock(BITMAP *tile, const RockShape &shape, const Material &m)
                 if (depth < 1.5f)
                     shade += facing > 0.25f ? 0.3f : (facing < -0.25f ? -0.2f : 0.05f);
                 // Moss (or snow, or ash) on ledges that face up.
-                float moss = fractal_noise(x / 6.0f, y / 6.0f, 5, 23, 2) + periodic_noise(x / 4.0f, 0, 8, 29) * 0.3f;
+                float moss = fractal_noise(x / 8.0f, y / 8.0f, 4, 23, 2) + periodic_noise(x / 4.0f, 0, 8, 29) * 0.3f;
                 if (ny < -0.7f && depth < 3.5f && moss > m.ledge_cover) {
                     putpixel(tile, x, y, shade_colour(m.ledge, 1.05f - depth * 0.28f + (moss - 0.7f), x, y));
                     continue;
@@ -447,7 +447,7 @@ static void draw_metal_block(BITMAP *tile, const Material &m)
             else if ((x == 16 || y == 16) && edge > 2)
                 shade = 0.62f;
             int colour = shade_colour(m.block, shade, x, y);
-            if (edge > 1 && fractal_noise(x / 6.0f, y / 6.0f, 5, 77, 2) > 0.7f && (x + y) % 3)
+            if (edge > 1 && fractal_noise(x / 8.0f, y / 8.0f, 4, 77, 2) > 0.7f && (x + y) % 3)
                 colour = m.rust[(x * 7 + y) % 2];   // rust
             putpixel(tile, x, y, colour);
         }
@@ -475,16 +475,19 @@ static void draw_girder(BITMAP *tile, bool on_left, const Material &m)
                 shade = 0.7f;
             else
                 shade = 0.3f - (y % 16 == 0 ? 0.1f : 0.0f);
+            // Girders stand on each other up a shaft: everything along them is periodic in 32 pixels, so
+            // the wood's grain and the rust run on from one cell to the next.
             if (m.timber_props)
-                shade = 0.62f - face * 0.05f + (fractal_noise(x / 2.0f, y / 12.0f, 16, 83, 2) - 0.5f) * 0.4f;
-            int colour = shade_colour(m.girder, shade - y * 0.003f, x, y);
+                shade = 0.62f - face * 0.05f +
+                        (periodic_noise(x / 2.0f, 0, 16, 83) * 0.7f + fractal_noise(x / 4.0f, y / 4.0f, 8, 84, 2) * 0.3f - 0.5f) * 0.4f;
+            int colour = shade_colour(m.girder, shade, x, y);
             int hole = (y + 8) % 16;
             if (face >= 2 && face <= 4 && hole >= 5 && hole <= 10 &&
                 (face - 3) * (face - 3) + (hole - 7.5f) * (hole - 7.5f) / 4 < 2.2f)
                 colour = COLOUR_BLACK;   // a hole: the wall behind shows through
             if (m.timber_props && y % 16 >= 6 && y % 16 <= 8)   // an iron band, clear of the holes
                 colour = ramp_colour(METAL_RAMP, y % 16 == 6 ? 0.8f : 0.3f, x, y);
-            else if (fractal_noise(x / 5.0f, y / 5.0f, 7, 81, 2) > 0.72f && face >= 1)
+            else if (fractal_noise(x / 4.0f, y / 4.0f, 8, 81, 2) > 0.72f && face >= 1)
                 colour = m.rust[(x + y) % 2];   // rust
             putpixel(tile, x, y, colour);
         }
@@ -677,7 +680,7 @@ static Strand moss_strand(int x, int moss_sides)
         taper = std::min(taper, clampf((30.0f - x) / (9.0f + hash3(x, 2, 64) % 4), 0, 1));
     int length = 8 + (int)(fractal_noise(x / 4.0f, 0, 8, 61, 2) * 24) + (int)(hash3(x, 0, 62) % 5);
     length = std::max(3, (int)(length * taper * (2 - taper)));
-    const bool hangs = (int)(hash3(x, 3, 68) % 100) < 2 + (int)(96 * taper * taper);
+    const bool hangs = taper >= 1 || (int)(hash3(x, 3, 68) % 100) < 2 + (int)(96 * taper * taper);
     const int start = (hash3(x, 4, 68) % 4 == 0 ? 1 + (int)(hash3(x, 5, 68) % 2) : 0) + (int)((1 - taper) * 8);
     return {hangs, start, length};
 }

@@ -58,7 +58,7 @@ build=${build:-$top/build}
 # gets one line instead of CMake's errors.
 writable=$build
 [ -e "$writable" ] || writable=$(dirname "$writable")
-if [ ! -w "$writable" ] || { [ -d "$build" ] && [ -n "$(find "$build" -maxdepth 2 ! -writable -print -quit 2>/dev/null)" ]; }; then
+if [ ! -w "$writable" ] || { [ -d "$build" ] && [ -n "$(find "$build" -maxdepth 2 ! -type l ! -writable -print -quit 2>/dev/null)" ]; }; then
   echo "vorlake: cannot write to $build (it belongs to another account or is read-only); clone or copy the game to a folder of your own and run it there" >&2
   exit 1
 fi
