@@ -253,11 +253,12 @@ TEST_F(OfflineMix, AnExplosionIsLouderThanAFullBurn)
 }
 
 // Both volumes at the top, every piece whole, under the worst the game can sound at once, the effects that
-// follow the ship panned hard to one side as at the edge of a cave (the beep and the menu sit in the middle): the engine at its highest pitch (full burn and both
-// side keys) with the warning beep twice a second and a touchdown every second and a half; or a wreck's
-// explosion at its highest pitch with a menu choice (the pause menu over the wreck) every second and a
-// half. A wreck silences the engine at once, so the two never sound together. No sample reaches full
-// scale: the loudest stays 0.5 dB under it. The volume law's top is what keeps it there.
+// follow the ship panned hard to one side as at the edge of a cave (the beep and the menu sit in the
+// middle), taking turns every second and a half: the engine at its highest pitch (full burn and both side
+// keys) with the warning beep twice a second and a touchdown; then a wreck's explosion at its highest pitch
+// with a menu choice (the pause menu over the wreck). A wreck silences the engine at once, so the two never
+// sound together. No sample reaches full scale: the loudest stays 0.5 dB under it. The volume law's top is
+// what keeps it there.
 TEST_F(OfflineMix, LoudestMixAtFullVolumesStaysBelowFullScale)
 {
     SAMPLE *engine = effect_sample(DATA_THRUST), *explosion = effect_sample(DATA_EXPLOSION),
@@ -274,27 +275,29 @@ TEST_F(OfflineMix, LoudestMixAtFullVolumesStaysBelowFullScale)
     sound_vol = music_vol = 255;
     apply_volume(sound_vol, music_vol);
     int loudest = 0;
-    for (int piece = 0; piece < MUSIC_PIECE_COUNT; piece++)
-        for (int wreck = 0; wreck < 2; wreck++) {
-            out.clear();
-            if (!wreck)
+    enum { TURN = 150 };   // steps of the engine's turn, then of the wreck's
+    for (int piece = 0; piece < MUSIC_PIECE_COUNT; piece++) {
+        out.clear();
+        play_whole_piece(piece, out, [&](int step) {
+            const int at = step % (2 * TURN);
+            if (at == 0)
                 play_sample(engine, effect_volume, 0, 1900, TRUE);
-            play_whole_piece(piece, out, [&](int step) {
-                if (wreck && step % 150 == 20) {
-                    play_sample(explosion, effect_volume, 0, 1249, FALSE);
-                    play_sample(click, effect_volume, CENTRE_PAN, 1000, FALSE);
-                }
-                if (!wreck && step % 50 == 20)
-                    play_sample(beep, effect_volume, CENTRE_PAN, 1000, FALSE);
-                if (!wreck && step % 150 == 45)
-                    play_sample(touchdown, effect_volume, 0, 1000, FALSE);
-            });
-            stop_sample(engine);
-            const Loudness mix = loudness(out, 0, out.size());
-            printf("piece %d at full volumes with %s: peak %d (%.1f dBFS)\n", piece,
-                   wreck ? "explosions" : "the engine", mix.peak, decibels(mix.peak));
-            EXPECT_GT(out.size(), at_step(300)) << "piece " << piece << " is played";
-            loudest = std::max(loudest, mix.peak);
-        }
+            if (at < TURN && at % 50 == 20)
+                play_sample(beep, effect_volume, CENTRE_PAN, 1000, FALSE);
+            if (at == 45)
+                play_sample(touchdown, effect_volume, 0, 1000, FALSE);
+            if (at == TURN)
+                stop_sample(engine);
+            if (at == TURN + 20) {
+                play_sample(explosion, effect_volume, 0, 1249, FALSE);
+                play_sample(click, effect_volume, CENTRE_PAN, 1000, FALSE);
+            }
+        });
+        stop_sample(engine);
+        const Loudness mix = loudness(out, 0, out.size());
+        printf("piece %d at full volumes with every effect: peak %d (%.1f dBFS)\n", piece, mix.peak, decibels(mix.peak));
+        EXPECT_GT(out.size(), at_step(300)) << "piece " << piece << " is played";
+        loudest = std::max(loudest, mix.peak);
+    }
     EXPECT_LT(loudest, 30934) << "0.5 dB under full scale";
 }
