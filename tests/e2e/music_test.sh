@@ -85,8 +85,10 @@ xdotool keyup q
 echo "minimum thrust on the pad: peak $pad_peak ($(decibels "$pad_peak") dBFS);" \
      "music alone $music_alone, full thrust over it $thrust ($(decibels "$thrust") dBFS)"
 check "minimum thrust on the pad peaks well below full scale (-3 dBFS)" [ "$pad_peak" -lt 23198 ]
-# The music dips 6 dB under the burn, so the roar stands well over it and the mix rises 3.5 dB.
-check "full thrust lifts the mix 3.5 dB over the music" [ "$thrust" -ge $(( music_alone * 3 / 2 )) ]
+# The music dips 6 dB under the burn and the roar stands well over it (about 10 LU over the dipped music,
+# tests/fx/music_mix_test.cpp): the mix, 3.5 to 4 dB over the music alone, is at least 2.5 dB over it even
+# where the second of music measured is a loud one.
+check "full thrust lifts the mix 2.5 dB over the music" [ "$thrust" -ge $(( music_alone * 4 / 3 )) ]
 press Escape
 paused_on=$(loudness 1)
 echo "flight without thrust: $flight_on, pause menu: $paused_on"
