@@ -143,7 +143,8 @@ TEST(LoudnessMeter, ReadsTheStandardsCalibrationTones)
     auto tone = [](double hz, double amplitude) {
         std::vector<short> samples(MIX_RATE * 2 * 3);
         for (size_t i = 0; i < samples.size(); i += 2)
-            samples[i] = samples[i + 1] = (short)std::lround(amplitude * 32767 * std::sin(2 * M_PI * hz * (i / 2) / MIX_RATE));
+            samples[i] = samples[i + 1] =
+                (short)std::lround(amplitude * 32767 * std::sin(2 * M_PI * hz * (double)(i / 2) / (double)MIX_RATE));
         return samples;
     };
     const std::vector<short> full = tone(997, 1), quiet = tone(997, 0.1), low = tone(25, 1);
@@ -163,7 +164,7 @@ TEST_F(OfflineMix, EveryPieceAtTheDefaultsIsAtGameLoudness)
         out.clear();
         play_whole_piece(piece, out, [](int) {});
         const double lufs = integrated_lufs(out, 0, out.size());
-        printf("piece %d at the defaults: %.1f LUFS over %.1f s\n", piece, lufs, out.size() / 2.0 / MIX_RATE);
+        printf("piece %d at the defaults: %.1f LUFS over %.1f s\n", piece, lufs, out.size() / 2.0 / (double)MIX_RATE);
         EXPECT_NEAR(lufs, -23, 2) << "piece " << piece;
     }
 }
@@ -193,7 +194,7 @@ TEST_F(OfflineMix, AFlightIsAtGameLoudnessWithTheEngineOverTheMusic)
         EXPECT_EQ(ship_state, (int)level_complete) << "cave " << cave << " flown to its goal";
         const double lufs = integrated_lufs(out, 0, out.size());
         printf("cave %d flown: %.1f LUFS over %.1f s, the engine on %d%% of it\n", cave, lufs,
-               out.size() / 2.0 / MIX_RATE, burning * 100 / (int)held.size());
+               out.size() / 2.0 / (double)MIX_RATE, burning * 100 / (int)held.size());
         EXPECT_GE(lufs, -20) << "cave " << cave;
         EXPECT_LE(lufs, -18) << "cave " << cave;
 

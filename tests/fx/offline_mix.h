@@ -128,12 +128,12 @@ inline double filter(Biquad &f, double x)
 inline void k_weighting(Biquad &shelf, Biquad &high_pass)
 {
     const double pi = 3.14159265358979;
-    double k = std::tan(pi * 1681.974450955533 / MIX_RATE), q = 0.7071752369554196;
+    double k = std::tan(pi * 1681.974450955533 / (double)MIX_RATE), q = 0.7071752369554196;
     const double vh = std::pow(10.0, 3.999843853973347 / 20), vb = std::pow(vh, 0.4996667741545416);
     double a0 = 1 + k / q + k * k;
     shelf = {(vh + vb * k / q + k * k) / a0, 2 * (k * k - vh) / a0, (vh - vb * k / q + k * k) / a0,
              2 * (k * k - 1) / a0, (1 - k / q + k * k) / a0};
-    k = std::tan(pi * 38.13547087602444 / MIX_RATE), q = 0.5003270373238773;
+    k = std::tan(pi * 38.13547087602444 / (double)MIX_RATE), q = 0.5003270373238773;
     a0 = 1 + k / q + k * k;
     high_pass = {1, -2, 1, 2 * (k * k - 1) / a0, (1 - k / q + k * k) / a0};
 }
