@@ -71,11 +71,11 @@ void write_explosion_sound(const char *path)
         lower += (low - lower) * 0.03f;
         band += (n - band) * 0.35f;
         float attack = std::fmin(1.0f, t / 0.004f);
-        float crack = band * std::exp(-t * 9.0f) * 0.9f;
+        float crack = band * std::exp(-t * 5.0f) * 2.0f;
         float body = low * std::exp(-t * 4.0f) * 2.2f;
-        float rumble = lower * std::exp(-t * 2.2f) * 5.0f;
+        float rumble = lower * std::exp(-t * 2.2f) * 3.0f;
         phase += TWO_PI * (70.0f * std::exp(-t * 1.8f) + 28.0f) / SAMPLE_RATE;
-        float thump = std::sin(phase) * std::exp(-t * 3.5f) * 0.6f;
+        float thump = std::sin(phase) * std::exp(-t * 3.5f) * 0.35f;
         float tail = 1.0f - smoothstep(0.85f, 1.1f, t);
         signal[i] = (crack + body + rumble + thump) * attack * tail;
     }
@@ -85,8 +85,8 @@ void write_explosion_sound(const char *path)
     for (float s : signal)
         loudest = std::fmax(loudest, std::fabs(s));
     for (float &s : signal)
-        s = std::tanh(3.5f * s / loudest);
-    write_wav(path, signal, 0.5f);
+        s = std::tanh(7.0f * s / loudest);
+    write_wav(path, signal, 0.9f);
 }
 
 // Periodic noise built from harmonics of the loop length, so the end joins the start without a click.

@@ -200,6 +200,19 @@ struct GrainCell {
 // kind of rock differ; the outer thirds stay, so the cells still meet without a step at their sides.
 static int deep_variant;
 
+// Noise of the rock's fine grain, periodic in 32 pixels so that cells of one rock meet without a step; a
+// deep variant draws its own in the middle of the cell only, easing back to the common one at the borders.
+// `bend` moves the noise down (the shale's layers bend), not the cell's borders.
+static float grain_noise(float x, float y, float scale, int seed, int octaves, float bend = 0)
+{
+    const int period = (int)(TILE / scale);
+    const float common = fractal_noise(x / scale, (y + bend) / scale, period, seed, octaves);
+    if (!deep_variant)
+        return common;
+    const float inside = smoothstep(0, 10, std::fmin(x, TILE - x)) * smoothstep(0, 10, std::fmin(y, TILE - y));
+    return common + inside * (fractal_noise(x / scale, (y + bend) / scale, period, seed + 17 * deep_variant, octaves) - common);
+}
+
 static GrainCell nearest_cell(float x, float y, int per_side, float stretch, int seed)
 {
     float cell = TILE / float(per_side);
@@ -232,7 +245,7 @@ static float rubble_grain(float x, float y)
     float bulge = clampf(1 - (c.vx * c.vx + c.vy * c.vy) * 1.2f, 0, 1);
     float light = (-c.vx * LIGHT_X - c.vy * LIGHT_Y) * 0.55f * (1.2f - bulge);
     float shade = 0.36f + light * 0.5f + (hash3(c.owner, 0, 203) % 100) / 100.0f * 0.12f;
-    shade += (fractal_noise(x / 4.0f, y / 4.0f, 8, 204 + deep_variant, 2) - 0.5f) * 0.16f;
+    shade += (grain_noise(x, y, 4, 204, 2) - 0.5f) * 0.16f;
     if (c.second - c.first < 1.3f)
         shade = 0.1f + (c.second - c.first) * 0.05f;   // the joint between two stones
     else if (c.second - c.first < 2.3f && c.vy < 0)
@@ -246,7 +259,7 @@ static float facet_grain(float x, float y)
     GrainCell c = nearest_cell(x, y, 3, 1.0f, 211);
     float tilt_x = (hash3(c.owner, 1, 213) % 200) / 100.0f - 1, tilt_y = (hash3(c.owner, 2, 213) % 200) / 100.0f - 1;
     float shade = 0.42f + (tilt_x * LIGHT_X + tilt_y * LIGHT_Y) * 0.16f + (c.vx * tilt_x + c.vy * tilt_y) * 0.12f;
-    shade += (fractal_noise(x / 8.0f, y / 8.0f, 4, 214 + deep_variant, 2) - 0.5f) * 0.1f;
+    shade += (grain_noise(x, y, 8, 214, 2) - 0.5f) * 0.1f;
     float streak = std::fmod(x + y * 0.6f + 64 + (hash3(c.owner, 3, 213) % 9), 11.0f);
     if (streak < 1.0f)
         shade += 0.16f;
@@ -262,11 +275,11 @@ static float column_grain(float x, float y, float &seam)
 {
     GrainCell c = nearest_cell(x, y, 3, 0.3f, 221);
     float shade = 0.34f + (hash3(c.owner, 0, 223) % 100) / 100.0f * 0.14f - c.vx * 0.3f;
-    shade += (fractal_noise(x / 4.0f, y / 4.0f, 8, 224 + deep_variant, 2) - 0.5f) * 0.12f;
+    shade += (grain_noise(x, y, 4, 224, 2) - 0.5f) * 0.12f;
     float gap = c.second - c.first;
     if (gap < 1.2f) {
         // Only stretches of the joints glow; the rest are plain dark cracks.
-        float heat = smoothstep(0.56f, 0.8f, fractal_noise(x / 10.0f, y / 10.0f, 3, 225 + 17 * deep_variant, 2));
+        float heat = smoothstep(0.56f, 0.8f, grain_noise(x, y, 8, 225, 2));
         seam = (1 - gap / 1.2f) * heat;
         shade = 0.04f;
     } else if (gap < 2.4f && c.vx < 0) {
@@ -281,7 +294,7 @@ static float strata_grain(float x, float y)
     float bent = y + (periodic_noise(x / 8.0f, 0, 4, 231) - 0.5f) * 4.0f + 32;
     int layer = (int)std::floor(bent / 4.0f) % 8;
     float shade = 0.3f + (hash3(layer, 0, 232) % 100) / 100.0f * 0.22f;
-    shade += (fractal_noise(x / 3.0f, bent / 8.0f, 11, 233 + deep_variant, 2) - 0.5f) * 0.18f;
+    shade += (grain_noise(x, y, 4, 233, 2, bent - y) - 0.5f) * 0.18f;
     if (std::fmod(bent, 8.0f) < 1.0f)
         shade = 0.08f;   // a parting
     return shade;
@@ -353,7 +366,7 @@ static void draw_rock(BITMAP *tile, const RockShape &shape, const Material &m)
                 if (depth < 1.5f)
                     shade += facing > 0.25f ? 0.3f : (facing < -0.25f ? -0.2f : 0.05f);
                 // Moss (or snow, or ash) on ledges that face up.
-                float moss = fractal_noise(x / 6.0f, y / 6.0f, 5, 23, 2) + periodic_noise(x / 4.0f, 0, 8, 29) * 0.3f;
+                float moss = fractal_noise(x / 8.0f, y / 8.0f, 4, 23, 2) + periodic_noise(x / 4.0f, 0, 8, 29) * 0.3f;
                 if (ny < -0.7f && depth < 3.5f && moss > m.ledge_cover) {
                     putpixel(tile, x, y, shade_colour(m.ledge, 1.05f - depth * 0.28f + (moss - 0.7f), x, y));
                     continue;
@@ -434,7 +447,7 @@ static void draw_metal_block(BITMAP *tile, const Material &m)
             else if ((x == 16 || y == 16) && edge > 2)
                 shade = 0.62f;
             int colour = shade_colour(m.block, shade, x, y);
-            if (edge > 1 && fractal_noise(x / 6.0f, y / 6.0f, 5, 77, 2) > 0.7f && (x + y) % 3)
+            if (edge > 1 && fractal_noise(x / 8.0f, y / 8.0f, 4, 77, 2) > 0.7f && (x + y) % 3)
                 colour = m.rust[(x * 7 + y) % 2];   // rust
             putpixel(tile, x, y, colour);
         }
@@ -462,16 +475,19 @@ static void draw_girder(BITMAP *tile, bool on_left, const Material &m)
                 shade = 0.7f;
             else
                 shade = 0.3f - (y % 16 == 0 ? 0.1f : 0.0f);
+            // Girders stand on each other up a shaft: everything along them is periodic in 32 pixels, so
+            // the wood's grain and the rust run on from one cell to the next.
             if (m.timber_props)
-                shade = 0.62f - face * 0.05f + (fractal_noise(x / 2.0f, y / 12.0f, 16, 83, 2) - 0.5f) * 0.4f;
-            int colour = shade_colour(m.girder, shade - y * 0.003f, x, y);
+                shade = 0.62f - face * 0.05f +
+                        (periodic_noise(x / 2.0f, 0, 16, 83) * 0.7f + fractal_noise(x / 4.0f, y / 4.0f, 8, 84, 2) * 0.3f - 0.5f) * 0.4f;
+            int colour = shade_colour(m.girder, shade, x, y);
             int hole = (y + 8) % 16;
             if (face >= 2 && face <= 4 && hole >= 5 && hole <= 10 &&
                 (face - 3) * (face - 3) + (hole - 7.5f) * (hole - 7.5f) / 4 < 2.2f)
                 colour = COLOUR_BLACK;   // a hole: the wall behind shows through
             if (m.timber_props && y % 16 >= 6 && y % 16 <= 8)   // an iron band, clear of the holes
                 colour = ramp_colour(METAL_RAMP, y % 16 == 6 ? 0.8f : 0.3f, x, y);
-            else if (fractal_noise(x / 5.0f, y / 5.0f, 7, 81, 2) > 0.72f && face >= 1)
+            else if (fractal_noise(x / 4.0f, y / 4.0f, 8, 81, 2) > 0.72f && face >= 1)
                 colour = m.rust[(x + y) % 2];   // rust
             putpixel(tile, x, y, colour);
         }
@@ -650,24 +666,41 @@ static void draw_legend(BITMAP *tile, int lamps, int lamp_colour, bool goal)
 
 // ---- Foreground -------------------------------------------------------------------------------------------
 
-// `moss_sides` (ROCK_EAST, ROCK_WEST bits) are the sides where the fringe goes on; toward the others its
-// strands shorten to a few pixels under the rock within the cell's outer third.
+// One strand of a fringe, in column x: whether it hangs there, the row it starts at (0: it goes on up to the
+// rock, through the top piece above) and its length. `moss_sides` (ROCK_EAST, ROCK_WEST bits) are the sides
+// where the fringe goes on; toward the others the strands thin out, start lower and shorten within the
+// cell's outer third, so the fringe grows out of the rock with no straight top or side.
+struct Strand { bool hangs; int start, length; };
+static Strand moss_strand(int x, int moss_sides)
+{
+    float taper = 1;
+    if (!(moss_sides & ROCK_WEST))
+        taper = std::min(taper, clampf((x - 1.0f) / (9.0f + hash3(x, 1, 64) % 4), 0, 1));
+    if (!(moss_sides & ROCK_EAST))
+        taper = std::min(taper, clampf((30.0f - x) / (9.0f + hash3(x, 2, 64) % 4), 0, 1));
+    int length = 8 + (int)(fractal_noise(x / 4.0f, 0, 8, 61, 2) * 24) + (int)(hash3(x, 0, 62) % 5);
+    length = std::max(3, (int)(length * taper * (2 - taper)));
+    const bool hangs = taper >= 1 || (int)(hash3(x, 3, 68) % 100) < 2 + (int)(96 * taper * taper);
+    const int start = (hash3(x, 4, 68) % 4 == 0 ? 1 + (int)(hash3(x, 5, 68) % 2) : 0) + (int)((1 - taper) * 8);
+    return {hangs, start, length};
+}
+
+static int strand_colour(const Material &m, int x, int y, float fade)
+{
+    return shade_colour(m.fringe, 0.25f + fade * 0.6f + ((x + y / 3) % 3 == 0 ? 0.2f : 0.0f), x, y);
+}
+
 static void draw_hanging_moss(BITMAP *tile, int moss_sides, const Material &m)
 {
     for (int x = 0; x < TILE; x++) {
-        int length = 8 + (int)(fractal_noise(x / 4.0f, 0, 8, 61, 2) * 24) + (int)(hash3(x, 0, 62) % 5);
-        float taper = 1;
-        if (!(moss_sides & ROCK_WEST))
-            taper = std::min(taper, clampf((x - 1.0f) / (9.0f + hash3(x, 1, 64) % 4), 0, 1));
-        if (!(moss_sides & ROCK_EAST))
-            taper = std::min(taper, clampf((30.0f - x) / (9.0f + hash3(x, 2, 64) % 4), 0, 1));
-        length = std::max(3, (int)(length * taper * (2 - taper)));
-        for (int y = 0; y < length && y < TILE; y++) {
-            float fade = 1.0f - y / float(length);
+        const Strand strand = moss_strand(x, moss_sides);
+        if (!strand.hangs)
+            continue;
+        for (int y = 0; y < strand.length && strand.start + y < TILE; y++) {
+            float fade = 1.0f - y / float(strand.length);
             if (hash3(x, y, 63) % 100 > 55 + fade * 45 && y > 3)
                 continue;   // strands thin out toward their tips
-            float shade = 0.25f + fade * 0.6f + ((x + y / 3) % 3 == 0 ? 0.2f : 0.0f);
-            putpixel(tile, x, y, shade_colour(m.fringe, shade, x, y));
+            putpixel(tile, x, strand.start + y, strand_colour(m, x, y, fade));
         }
     }
 }
@@ -731,10 +764,9 @@ static void draw_roots(BITMAP *tile, const Material &m)
     draw_root(tile, 5, 2.2f, 1, 31, m);
     draw_root(tile, 15, 1.4f, 2, 20, m);
     draw_root(tile, 25, 1.8f, 3, 27, m);
-    for (int x = 0; x < TILE; x++)   // the soil they hang from
-        for (int y = 0; y < 2 + (int)(hash3(x, 0, 66) % 2); y++)
-            putpixel(tile, x, y, m.rock.index[1 + (x + y) % 2]);
 }
+// Where the three roots leave the cell's top, and how wide (their top piece carries them up to the rock).
+static const float root_tops[][2] = {{5, 2.2f}, {15, 1.4f}, {25, 1.8f}};
 
 static void draw_drips(BITMAP *tile, const Material &m)
 {
@@ -758,30 +790,32 @@ static void draw_drips(BITMAP *tile, const Material &m)
     }
 }
 
-// The top piece of a hanging detail: from a pixel inside the rock above down to the cell's bottom, in the
-// colours the detail starts with at its own top row, in the columns it starts in.
-static void draw_under_roof(BITMAP *tile, int hanging, const Material &m)
+// The top piece of a hanging detail: from a pixel inside the rock above down to the cell's bottom, only in
+// the columns where the detail reaches its own top row (a strand of moss, a root, a stone spike), in the
+// colours it has there; so it grows out of the rock's ragged underside, with no band of its own.
+// `moss_sides` as for the moss the piece stands over.
+static void draw_under_roof(BITMAP *tile, int hanging, const Material &m, int moss_sides = ROCK_EAST | ROCK_WEST)
 {
     for (int x = 0; x < TILE; x++) {
-        const int from = (int)std::floor(31 - margin(ROCK_SOUTH, (float)x));
-        bool starts_here = true;
-        if (hanging == TILE_FORE_DRIPS) {   // the stone spikes alone, as wide as at their tops
+        const int from = std::max(0, (int)std::floor(31 - margin(ROCK_SOUTH, (float)x)));
+        if (hanging == TILE_FORE_DRIPS) {   // the stone spikes, as wide as at their tops
             static const int spikes[][2] = {{4, 3}, {13, 4}, {22, 2}, {28, 3}};
-            starts_here = false;
             for (const auto &spike : spikes)
-                starts_here = starts_here || std::abs(x - spike[0]) <= spike[1];
-        }
-        if (!starts_here)
-            continue;
-        for (int y = std::max(from, 0); y < TILE; y++) {
-            int colour;
-            if (hanging == TILE_FORE_ROOTS)
-                colour = m.rock.index[1 + (x + y) % 2];   // the soil they hang from
-            else if (hanging == TILE_FORE_DRIPS)
-                colour = shade_colour(m.drip, 0.5f, x, y);
-            else
-                colour = shade_colour(m.fringe, 0.85f + ((x + y / 3) % 3 == 0 ? 0.2f : 0.0f), x, y);
-            putpixel(tile, x, y, colour);
+                if (std::abs(x - spike[0]) <= spike[1])
+                    for (int y = from; y < TILE; y++)
+                        putpixel(tile, x, y, shade_colour(m.drip, 0.5f - (x - spike[0]) / (spike[1] + 1.0f) * 0.3f, x, y));
+        } else if (hanging == TILE_FORE_ROOTS) {
+            for (const auto &root : root_tops) {
+                const int dx = x - (int)root[0], reach = (int)(root[1] + 0.5f);
+                if (std::abs(dx) <= reach)
+                    for (int y = from; y < TILE; y++)
+                        putpixel(tile, x, y, m.root[dx < 0 ? 0 : (dx == 0 ? 1 : 2)]);
+            }
+        } else {
+            const Strand strand = moss_strand(x, moss_sides);
+            if (strand.hangs && strand.start == 0)
+                for (int y = from; y < TILE; y++)
+                    putpixel(tile, x, y, strand_colour(m, x, y, 1));
         }
     }
 }
@@ -881,6 +915,11 @@ BITMAP *draw_tileset(int material)
     for (int hanging : {TILE_FORE_MOSS, TILE_FORE_ROOTS, TILE_FORE_DRIPS}) {
         draw_under_roof(tile, hanging, m);
         place(tileset, tile, TILE_FORE_UNDER_ROOF + hanging - TILE_FORE_MOSS);
+    }
+    for (int end = 0; end < 3; end++) {
+        static const int moss_sides[] = {0, ROCK_EAST, ROCK_WEST};
+        draw_under_roof(tile, TILE_FORE_MOSS, m, moss_sides[end]);
+        place(tileset, tile, TILE_FORE_UNDER_MOSS_END + end);
     }
     destroy_bitmap(tile);
     return tileset;

@@ -54,6 +54,14 @@ fi
 
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${build:-$top/build}
+# A clone this account cannot write (another account's, a read-only medium, or a build folder made by root)
+# gets one line instead of CMake's errors.
+writable=$build
+[ -e "$writable" ] || writable=$(dirname "$writable")
+if [ ! -w "$writable" ] || { [ -d "$build" ] && [ -n "$(find "$build" -maxdepth 2 ! -type l ! -writable -print -quit 2>/dev/null)" ]; }; then
+  echo "vorlake: cannot write to $build (it belongs to another account or is read-only); clone or copy the game to a folder of your own and run it there" >&2
+  exit 1
+fi
 cmake -S "$top" -B "$build" >/dev/null
 # Arguments name the targets to build (./play needs only the game); none builds everything.
 targets=()

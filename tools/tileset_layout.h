@@ -63,4 +63,6 @@ enum TileSlot {
     // rather than in a cell's straight side: moss on neither side, on the east only, on the west only.
     // Moss on both sides is TILE_FORE_MOSS.
     TILE_FORE_MOSS_END = 128,       // 128..130
+    // The top pieces over those ends (as TILE_FORE_UNDER_ROOF over moss), whose strands thin out alike.
+    TILE_FORE_UNDER_MOSS_END = 131, // 131..133
 };

@@ -18,7 +18,16 @@ float music_duck = 1;
 const float DUCK_DEPTH = 0.5f;      // 6 dB down under the engine
 const float DUCK_FALL = 0.1f;       // per 10 ms: down in 50 ms
 const float DUCK_RISE = 0.0125f;    // per 10 ms: back in 400 ms
-const float MUSIC_TOP = 26;         // the MIDI volume at the top of the music range
+// The MIDI volume of each piece at the top of the music range: the scores differ in loudness, and these
+// bring every piece to about -23 LUFS at the default volume (measured by tests/fx/music_mix_test.cpp).
+static const float piece_top[MUSIC_PIECE_COUNT] = {
+    34.9f,   // title
+    40.9f,   // calm
+    35.6f,   // tense
+    32.2f,   // deep
+    44.9f,   // level done
+    34.9f,   // ending
+};
 
 static bool have_midi_driver;   // false without a sound device or a patch set: every call stays silent
 
@@ -28,7 +37,7 @@ static bool have_midi_driver;   // false without a sound device or a patch set: 
 // where the player runs too, so the two never meet halfway through the voices.
 static volatile int wanted_midi_volume = -1;
 static volatile int given_midi_volume = -1;
-static float music_level;   // the MIDI volume by the volume law, 0 with music off
+static float music_share;   // the share of the top by the volume law, 0 with music off
 
 static void give_midi_volume()
 {
@@ -115,12 +124,13 @@ void free_music()
 
 static void apply_duck()
 {
-    wanted_midi_volume = (int)(music_level * music_duck + (music_duck < 1 ? 0.5f : 0));   // a dip rounds to the nearest
+    const float top = piece_top[playing_piece == NO_MUSIC ? MUSIC_TITLE : playing_piece];
+    wanted_midi_volume = (int)(top * music_share * music_duck + 0.5f);
 }
 
 void set_music_volume(float volume)
 {
-    music_level = MUSIC_TOP * volume_share(volume);
+    music_share = volume_share(volume);
     apply_duck();
 }
 
@@ -154,7 +164,8 @@ void play_music(int piece)
     if (piece == playing_piece)
         return;
     playing_piece = piece;
-    lift_music_dip();
+    music_duck = 1;
+    apply_duck();   // the new piece's own level
     if (!have_midi_driver)
         return;
     point_at_patch_index();

@@ -10,6 +10,7 @@
 #include "game/ship_flight.h"
 #include "shell/clock.h"
 #include "shell/datafile.h"
+#include "shell/desktop.h"
 #include "shell/display.h"
 #include "shell/joystick.h"
 #include "shell/program.h"
@@ -182,6 +183,7 @@ void toggle_display_mode()
         fullscreen = -1;
     }
     fit_picture_to_screen();
+    set_window_icon();
     if (GameData)
         set_palette((RGB *)GameData[DATA_GAME_PALETTE].dat);
     clear_keybuf();
@@ -203,9 +205,10 @@ void update_flight()
     // The level's clock runs while the ship flies and while its wreck waits; pauses never reach here.
     if (ship_state != level_complete)
         count_level_time();
-    if (flown_ship.ghost)
-        return;
+}
 
+void update_frame_keys()
+{
     for (const VolumeKey &volume : volume_keys)
         if (key[volume.key])
             change_volume(volume.sound_rate, volume.music_rate);

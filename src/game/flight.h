@@ -27,5 +27,8 @@ enum { FLIGHT_CONTROL_COUNT = 6 };
 extern int KeyBindings::*const flight_controls[FLIGHT_CONTROL_COUNT];
 bool control_held(int KeyBindings::*control);   // on its key or on the pad
 int held_controls();              // the six controls held now, as REPLAY_ bits
-void update_flight();             // first step of every game frame
+void update_flight();             // first step of every game step
+// Once a drawn frame, in every state, by the real frame time whatever the speed assist: the volume keys
+// and Alt+Enter answer the player's hand, not the game's clock.
+void update_frame_keys();
 void toggle_display_mode();       // Alt+Enter: full screen <-> window

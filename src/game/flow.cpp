@@ -136,6 +136,7 @@ void restart_game_loop()
 int run_logic_steps()
 {
     update_frame_clock();
+    update_frame_keys();   // by the real frame_delta, before the steps set it to theirs
     const int speed = flight_assists.speed;
     // The picture (particles, wreck, stars) slows with the game.
     const float picture_delta = speed == FULL_SPEED ? frame_delta : frame_delta * speed / (float)FULL_SPEED;

@@ -376,6 +376,9 @@ void destroy_ship(int cause)
         piece.spin = (rand() % 256) * 0.03125f - 4;
     }
 
+    // The roar ends as the explosion starts, even when the wreck was made from the pause menu: the two
+    // never sound together, and the mix's headroom counts on it.
+    stop_thrust_sound();
     int frequency = 750 + rand() % 500;
     if (SAMPLE *explosion = game_sample(DATA_EXPLOSION))
         play_sample(explosion, effect_volume, ship_pan(), frequency, FALSE);

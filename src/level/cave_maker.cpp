@@ -473,7 +473,11 @@ static int under_roof_tile(const Cave &cave, int col, int row)
     if (row + 1 >= CAVE_GRID || cave.cells[CAVE_WALKING][row][col] != CAVE_ROCK)
         return TILE_EMPTY;
     const int below = cave.cells[CAVE_FOREGROUND][row + 1][col];
-    if (below == TILE_FORE_MOSS || below == TILE_FORE_ROOTS || below == TILE_FORE_DRIPS)
+    if (below == TILE_FORE_MOSS) {
+        const int moss = moss_tile(cave, col, row + 1);
+        return moss == TILE_FORE_MOSS ? TILE_FORE_UNDER_ROOF : TILE_FORE_UNDER_MOSS_END + moss - TILE_FORE_MOSS_END;
+    }
+    if (below == TILE_FORE_ROOTS || below == TILE_FORE_DRIPS)
         return TILE_FORE_UNDER_ROOF + below - TILE_FORE_MOSS;
     return TILE_EMPTY;
 }
@@ -946,7 +950,8 @@ const char *read_cave_file(const char *path, Cave *cave)
                     value = TILE_FORE_FOG;
                 else if (layer == CAVE_FOREGROUND && tile >= TILE_FORE_MOSS_END && tile < TILE_FORE_MOSS_END + 3)
                     value = TILE_FORE_MOSS;
-                else if (layer == CAVE_FOREGROUND && tile >= TILE_FORE_UNDER_ROOF && tile <= TILE_FORE_UNDER_ROOF + 3)
+                else if (layer == CAVE_FOREGROUND && ((tile >= TILE_FORE_UNDER_ROOF && tile <= TILE_FORE_UNDER_ROOF + 3) ||
+                                                      (tile >= TILE_FORE_UNDER_MOSS_END && tile < TILE_FORE_UNDER_MOSS_END + 3)))
                     value = TILE_EMPTY;   // chosen again from the detail below it
                 else if (layer == CAVE_BACKGROUND && tile == TILE_BACK_WALL + static_cast<int>(mix(col, row) % TILE_BACK_WALL_VARIANTS))
                     value = CAVE_WALL;

@@ -190,10 +190,11 @@ static const PieceSprite *lamp_legend_sprite()
     return legend_sprite;
 }
 
-// Where the legend's words stand in the level, when the cave has a legend.
+// Where the legend's words stand in the level, when the cave has a legend and its lamps are drawn: the
+// legend is a tile of the background, which only "Wimp" shows; words beside empty cave explain nothing.
 static bool find_legend_words(WordsBlock &block)
 {
-    if (!active_level || !active_level->background)
+    if (difficulty != WIMP || !active_level || !active_level->background)
         return false;
     const unsigned char *cells = active_level->background->cells;
     const void *first = memchr(cells, LEGEND_FIRST_SLOT, LEVEL_SIZE * LEVEL_SIZE);

@@ -20,5 +20,6 @@ int pad_colour(int pad);         // the colour of that pad's lamps
 // the pad's name for a moment after a touchdown; beside or under the ship instead where words over it
 // would cover a sign drawn in the background or the lamp legend's words.
 void draw_ship_callouts(BITMAP *bmp);
-// Right of the first legend tile in the background layer, at every difficulty; nothing without one.
+// Right of the first legend tile in the background layer, where that layer is drawn ("Wimp"); nothing
+// without one.
 void draw_lamp_legend_words(BITMAP *bmp);

@@ -102,6 +102,7 @@ void select_graphics_mode(int card, int width, int height)
             no_graphics_driver();
     }
     fit_picture_to_screen();
+    set_window_icon();   // the mode's window may be a new one
 }
 
 void fatal_error(const char *message)

@@ -418,8 +418,10 @@ bool save_settings()
 
 // The mixer's own volume stays at full: the effects carry the sound volume on their voices (play_sample
 // with effect_volume) and the synthesizer the music volume, so neither scales the other.
-const float EFFECT_TOP = 66;          // an effect's voice volume at the top of the range
-const float DEFAULT_SHARE = 0.75f;    // of the top, at the default volume 100
+// The default is a game's loudness (music about -23 LUFS, a flight about -19); the top, 1.9 dB over it, is
+// as far as the loudest mix the game can make stays under full scale.
+const float EFFECT_TOP = 67.0f;       // an effect's voice volume at the top of the range
+const float DEFAULT_SHARE = 0.8f;     // of the top, at the default volume 100
 int effect_volume = (int)(EFFECT_TOP * DEFAULT_SHARE);
 
 float volume_share(float volume)

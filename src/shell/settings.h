@@ -50,8 +50,8 @@ bool write_file_atomically(const std::string &path, const std::string &contents)
 
 extern int effect_volume;   // 0..255: the volume every effect is played at, 0 with sound off
 // The volume law of both ranges: the share (0..1) of the top level a volume of 0..255 gives. It rises
-// evenly to 3/4 at the default 100 and on to the top at 255; the tops are set so that the loudest mix of
-// music, engine, explosion and menu click at full volumes stays below full scale.
+// evenly to 4/5 at the default 100 and on to the top at 255; the tops are set so that the loudest mix the
+// game can make at full volumes stays below full scale.
 float volume_share(float volume);
 // Gives the sound volume to the effects and the music volume to the synthesizer, each by that law.
 void apply_volume(float sound, float music);

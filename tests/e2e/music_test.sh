@@ -61,12 +61,13 @@ silent_menu_but_engine() {   # silent_menu_but_engine "with music off"
   check "the engine sounds in flight $1" [ "$engine" -gt 200 ]
 }
 
-# Music on at the settings' default volume: -30 dBFS give or take 3 (734..1463), never at full scale (the
-# top of the range, 2.5 dB up, leaves room for every effect at once).
+# Music on at the settings' default volume: the title's first seconds at -26 dBFS give or take 3
+# (1161..2319; the piece as a whole about -23 LUFS), never at full scale (the top of the range, 1.9 dB up,
+# leaves room for the loudest mix).
 run_with_settings ''
 read -r menu_on menu_peak <<< "$(levels 2)"
 echo "main menu, music on: $menu_on ($(decibels "$menu_on") dBFS), peak $menu_peak ($(decibels "$menu_peak") dBFS)"
-check "the main menu's music is at -30 dBFS give or take 3" [ "$menu_on" -ge 734 -a "$menu_on" -le 1463 ]
+check "the main menu's music is at -26 dBFS give or take 3" [ "$menu_on" -ge 1161 -a "$menu_on" -le 2319 ]
 check "the main menu's music never reaches full scale" [ "$menu_peak" -lt 32767 ]
 # In flight, no key held: the first cave's theme is all there is to hear (the ship settles on its pad).
 press Down Return Down Return
@@ -84,7 +85,10 @@ xdotool keyup q
 echo "minimum thrust on the pad: peak $pad_peak ($(decibels "$pad_peak") dBFS);" \
      "music alone $music_alone, full thrust over it $thrust ($(decibels "$thrust") dBFS)"
 check "minimum thrust on the pad peaks well below full scale (-3 dBFS)" [ "$pad_peak" -lt 23198 ]
-check "full thrust lifts the mix 6 dB over the music" [ "$thrust" -ge $(( music_alone * 2 )) ]
+# The music dips 6 dB under the burn and the roar stands well over it (about 10 LU over the dipped music,
+# tests/fx/music_mix_test.cpp): the mix, 3.5 to 4 dB over the music alone, is at least 2.5 dB over it even
+# where the second of music measured is a loud one.
+check "full thrust lifts the mix 2.5 dB over the music" [ "$thrust" -ge $(( music_alone * 4 / 3 )) ]
 press Escape
 paused_on=$(loudness 1)
 echo "flight without thrust: $flight_on, pause menu: $paused_on"

@@ -59,6 +59,7 @@ check "the player's manual is in the documentation folder" \
 # binds at start and checks its stack and fortified calls.
 check "lintian names no missing hardening" [ -z "$(grep 'hardening-' package.log)" ]
 program=root/usr/lib/games/vorlake/vorlake
+check "the program keeps no compilers' notes (.comment)" sh -c "! readelf -S $program | grep -q '\.comment'"
 check "the program binds everything at start" sh -c "readelf -d $program | grep -q 'FLAGS.*BIND_NOW'"
 check "the program is position-independent" sh -c "readelf -h $program | grep -q 'DYN'"
 check "the program checks its stack and fortified calls" \
@@ -110,6 +111,9 @@ check "the window's class is vorlake / Vorlake" \
   bash -c 'xwininfo -root -tree | grep -q "\"Vorlake[^\"]*\": (\"vorlake\" \"Vorlake\")"'
 window=$(xdotool search --name '^Vorlake' | head -n 1)
 check "the window has an icon" sh -c "xprop -id '$window' WM_HINTS | grep -q 'bitmap id # to use for icon'"
+# Current desktops read the icon from _NET_WM_ICON: 64 x 64 ARGB words after its size.
+check "the window has an icon for current desktops" \
+  sh -c "xprop -id '$window' _NET_WM_ICON | grep -q 'Icon (64 x 64)'"
 press F12
 press Escape Return   # "Really Quit?" "Yes"
 wait_exit 15
@@ -173,5 +177,13 @@ else
     check "./$script says in one line what to install and how" \
       sh -c "[ \$(wc -l < setup_$script.err) = 1 ] && grep -q '^vorlake: packages missing: cmake .*apt-get install cmake ' setup_$script.err"
   done
+  # With the packages there, a clone whose build folder this account cannot write: one line, status 1.
+  if [ -d "$TOP/build" ] && ! "${as_nobody[@]}" test -w "$TOP/build"; then
+    "${as_nobody[@]}" env -i PATH=/usr/bin:/bin HOME=/nonexistent "$TOP/play" > play_unwritable.out 2> play_unwritable.err
+    status=$?
+    check "./play in a folder it cannot write ends with status 1 (got $status)" [ "$status" = 1 ]
+    check "./play says so in one line" \
+      sh -c "[ \$(wc -l < play_unwritable.err) = 1 ] && grep -q '^vorlake: cannot write to ' play_unwritable.err"
+  fi
 fi
 finish

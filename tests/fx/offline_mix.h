@@ -5,6 +5,7 @@
 #include <allegro.h>
 #include <allegro/internal/aintern.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <pthread.h>
@@ -111,4 +112,96 @@ inline Loudness loudness(const std::vector<short> &samples, size_t from, size_t 
         peak = std::max(peak, std::abs((int)samples[i]));
     }
     return {to > from ? std::sqrt(sum / double(to - from)) : 0, peak};
+}
+
+// Loudness of stereo samples [from, to) as ITU-R BS.1770 measures it (LUFS): each channel K-weighted (a
+// high shelf of +4 dB above 1.5 kHz, then a high pass at 38 Hz, both made for MIX_RATE from their analogue
+// prototypes), mean squares over 400 ms blocks every 100 ms, an absolute gate at -70 LUFS and a relative
+// one 10 LU under the blocks that pass it. -70 for silence.
+struct Biquad { double b0, b1, b2, a1, a2, x1 = 0, x2 = 0, y1 = 0, y2 = 0; };
+inline double filter(Biquad &f, double x)
+{
+    const double y = f.b0 * x + f.b1 * f.x1 + f.b2 * f.x2 - f.a1 * f.y1 - f.a2 * f.y2;
+    f.x2 = f.x1, f.x1 = x, f.y2 = f.y1, f.y1 = y;
+    return y;
+}
+inline void k_weighting(Biquad &shelf, Biquad &high_pass)
+{
+    const double pi = 3.14159265358979;
+    double k = std::tan(pi * 1681.974450955533 / (double)MIX_RATE), q = 0.7071752369554196;
+    const double vh = std::pow(10.0, 3.999843853973347 / 20), vb = std::pow(vh, 0.4996667741545416);
+    double a0 = 1 + k / q + k * k;
+    shelf = {(vh + vb * k / q + k * k) / a0, 2 * (k * k - vh) / a0, (vh - vb * k / q + k * k) / a0,
+             2 * (k * k - 1) / a0, (1 - k / q + k * k) / a0};
+    k = std::tan(pi * 38.13547087602444 / (double)MIX_RATE), q = 0.5003270373238773;
+    a0 = 1 + k / q + k * k;
+    high_pass = {1, -2, 1, 2 * (k * k - 1) / a0, (1 - k / q + k * k) / a0};
+}
+
+// Mean of `count` consecutive chunk powers starting at every chunk (the sliding windows of that length).
+inline std::vector<double> windows_of(const std::vector<double> &chunks, size_t count, size_t every)
+{
+    std::vector<double> windows;
+    for (size_t first = 0; first + count <= chunks.size(); first += every) {
+        double sum = 0;
+        for (size_t i = first; i < first + count; i++)
+            sum += chunks[i];
+        windows.push_back(sum / (double)count);
+    }
+    return windows;
+}
+
+// K-weighted power (sum of both channels' mean squares, full scale 1) of every 10 ms of [from, to).
+inline std::vector<double> k_weighted_powers(const std::vector<short> &samples, size_t from, size_t to)
+{
+    Biquad shelf[2], high_pass[2];
+    for (int channel = 0; channel < 2; channel++)
+        k_weighting(shelf[channel], high_pass[channel]);
+    const size_t frames_per_chunk = MIX_STEP_FRAMES;
+    std::vector<double> powers;
+    double sum = 0;
+    size_t frames = 0;
+    to = std::min(to, samples.size());
+    for (size_t i = from; i + 1 < to; i += 2) {
+        for (int channel = 0; channel < 2; channel++) {
+            const double y = filter(high_pass[channel], filter(shelf[channel], samples[i + channel] / 32768.0));
+            sum += y * y;
+        }
+        if (++frames == frames_per_chunk) {
+            powers.push_back(sum / (double)frames_per_chunk);
+            sum = 0;
+            frames = 0;
+        }
+    }
+    return powers;
+}
+
+inline double lufs_of_power(double power) { return power > 0 ? -0.691 + 10 * std::log10(power) : -200; }
+
+inline double integrated_lufs(const std::vector<short> &samples, size_t from, size_t to)
+{
+    const std::vector<double> blocks = windows_of(k_weighted_powers(samples, from, to), 40, 10);   // 400 ms, every 100
+    double gate = -70;
+    for (int pass = 0; pass < 2; pass++) {
+        double sum = 0;
+        int count = 0;
+        for (double block : blocks)
+            if (lufs_of_power(block) > gate) {
+                sum += block;
+                count++;
+            }
+        if (count == 0)
+            return -70;
+        if (pass == 1)
+            return lufs_of_power(sum / count);
+        gate = lufs_of_power(sum / count) - 10;
+    }
+    return -70;
+}
+
+// The loudest 100 ms of [from, to) (sliding in 10 ms steps), K-weighted as above: LUFS over 100 ms.
+inline double loudest_tenth_lufs(const std::vector<short> &samples, size_t from, size_t to)
+{
+    const std::vector<double> tenths = windows_of(k_weighted_powers(samples, from, to), 10, 1);
+    return tenths.empty() ? -200 : lufs_of_power(*std::max_element(tenths.begin(), tenths.end()));
 }

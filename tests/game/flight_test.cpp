@@ -250,6 +250,7 @@ TEST_F(FlightTest, VolumeKeysWorkInEveryState)
             frame_delta = 2;
             key[c.key] = 1;
             update_flight();
+            update_frame_keys();
             EXPECT_FLOAT_EQ(sound_vol, c.sound) << "state " << state << " key " << c.key;
             EXPECT_FLOAT_EQ(music_vol, c.music) << "state " << state << " key " << c.key;
         }
@@ -258,7 +259,7 @@ TEST_F(FlightTest, VolumeKeysWorkInEveryState)
     for (int k : {KEY_F3, KEY_F4, KEY_F7})
         key[k] = 1;
     sound_vol = music_vol = 100;
-    update_flight();
+    update_frame_keys();
     EXPECT_FLOAT_EQ(sound_vol, 100.0f);
     EXPECT_FLOAT_EQ(music_vol, 99.0f);
 }
@@ -280,7 +281,7 @@ TEST_F(FlightTest, DisplaySwitchWithNoModeLeftIsFatal)
         ship_state = c.state;
         fullscreen = c.fullscreen_before;
         // The display-less message box writes to stdout, which the death test does not read.
-        EXPECT_EXIT({ fflush(stdout); dup2(2, 1); update_flight(); }, testing::ExitedWithCode(1), c.message)
+        EXPECT_EXIT({ fflush(stdout); dup2(2, 1); update_frame_keys(); }, testing::ExitedWithCode(1), c.message)
             << "state " << c.state;
     }
 }

@@ -189,6 +189,34 @@ TEST_F(ReplayTest, ASlowerGameFliesTheSameStepsFurtherApart)
     chosen_assists = chosen_before;
 }
 
+// The volume keys and Alt+Enter answer the player's hand, not the game's clock: at 50 % a second of
+// 10 ms frames (half of them run no step) moves each volume by 50, as at full speed, while the replay
+// flies its steps; Alt+Enter acts in a frame that runs no step.
+TEST_F(ReplayTest, VolumeKeysAndTheDisplaySwitchGoByRealTimeAtAnySpeed)
+{
+    const Assists chosen_before = chosen_assists;
+    chosen_assists = {50, 0, 0};
+    start_hop();
+    replay = &playback;
+    sound_vol = music_vol = 100;
+    key[KEY_F3] = key[KEY_F8] = 1;
+    for (int frame = 0; frame < 100; frame++)
+        run_frame(10, false);
+    EXPECT_EQ(playback.next_step, 50) << "the game ran at half speed meanwhile";
+    EXPECT_FLOAT_EQ(sound_vol, 50.0f);
+    EXPECT_FLOAT_EQ(music_vol, 150.0f);
+    release_all_keys();
+    sound_vol = music_vol = 100;
+    key[KEY_ALT] = key[KEY_ENTER] = 1;
+    fullscreen = -1;
+    // No display here: the switch finds no mode and says so, which shows that it ran (the stand-in
+    // screen is the fixture's bitmap, not the library's to free).
+    EXPECT_EXIT({ fflush(stdout); dup2(2, 1); screen = saved_screen; run_frame(5, false); }, testing::ExitedWithCode(1),
+                "funky bug setting a windowed mode");
+    release_all_keys();
+    chosen_assists = chosen_before;
+}
+
 // A frame of 200 ms or more is a stall: it runs no step and keeps the carried remainder. 199 ms is no
 // stall: with 5 ms carried it runs 20 steps and carries 4.
 TEST_F(ReplayTest, AStallRunsNoStepAndTheRemainderCarries)

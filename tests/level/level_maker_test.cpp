@@ -103,9 +103,10 @@ TEST_F(LevelTest, CompiledSourceReadsBackAsItsCells)
     EXPECT_EQ(active_level->foreground->rows[8][5], TILE_FORE_FOG_EDGE);
     // A lone cell of moss ends softly on both sides.
     EXPECT_EQ(active_level->foreground->rows[8][6], TILE_FORE_MOSS_END);
-    // The moss hangs from the rock beyond the map: its top piece lies over that rock, the fog gets none.
-    EXPECT_EQ(active_level->foreground->rows[7][6], TILE_FORE_UNDER_ROOF);
-    EXPECT_EQ(layer_sum(active_level->foreground), TILE_FORE_FOG_EDGE + TILE_FORE_MOSS_END + TILE_FORE_UNDER_ROOF);
+    // The moss hangs from the rock beyond the map: its top piece, thinning on both sides as the moss does,
+    // lies over that rock; the fog gets none.
+    EXPECT_EQ(active_level->foreground->rows[7][6], TILE_FORE_UNDER_MOSS_END);
+    EXPECT_EQ(layer_sum(active_level->foreground), TILE_FORE_FOG_EDGE + TILE_FORE_MOSS_END + TILE_FORE_UNDER_MOSS_END);
 }
 
 // Deep rock mixes the plain filling with cracked variants, fixed by position so every build agrees.
@@ -308,8 +309,11 @@ TEST_F(LevelTest, ShippedCavesHangNothingInMidAir)
         for (int row = 0; row < LEVEL_SIZE; row++)
             for (int col = 0; col < LEVEL_SIZE; col++) {
                 int tile = active_level->foreground->rows[row][col];
-                if (tile >= TILE_FORE_MOSS_END && tile < TILE_FORE_MOSS_END + 3)
+                int top_piece = TILE_FORE_UNDER_ROOF + tile - TILE_FORE_MOSS;
+                if (tile >= TILE_FORE_MOSS_END && tile < TILE_FORE_MOSS_END + 3) {
+                    top_piece = TILE_FORE_UNDER_MOSS_END + tile - TILE_FORE_MOSS_END;
                     tile = TILE_FORE_MOSS;   // an end of a fringe hangs like the rest of it
+                }
                 if (tile == TILE_FORE_FOG || (tile >= TILE_FORE_FOG_EDGE && tile < TILE_FORE_FOG_EDGE + 15))
                     EXPECT_TRUE(is_rock(active_level->walking->rows[row][col]))
                         << "level " << number << ": fog at cell " << col << "," << row << " lies on open cave";
@@ -321,7 +325,7 @@ TEST_F(LevelTest, ShippedCavesHangNothingInMidAir)
                                             << row << " hangs below open cave";
                 // Rock ends a few pixels above its cell's bottom: the detail's top piece bridges that.
                 if (is_rock(above) && above != TILE_METAL)
-                    EXPECT_EQ(active_level->foreground->rows[row - 1][col], TILE_FORE_UNDER_ROOF + tile - TILE_FORE_MOSS)
+                    EXPECT_EQ(active_level->foreground->rows[row - 1][col], top_piece)
                         << "level " << number << ": tile " << tile << " at cell " << col << "," << row
                         << " hangs a gap below the rock";
             }

@@ -1,5 +1,5 @@
 // Words in the cave: the warnings and the pad name over the ship, in their colours and only while due,
-// and the lamp legend's words beside the legend at every difficulty, on open cave in the first level.
+// and the lamp legend's words beside the legend where it is drawn, on open cave in the first level.
 #include "render/scene_fixture.h"
 
 #include "game/motion.h"
@@ -138,9 +138,10 @@ TEST_F(CalloutTest, ShipWordsMoveOffTheSignsAndTheLegendWords)
     clear_bitmap(back_buffer);
     draw_ship_callouts(back_buffer);
     EXPECT_TRUE(words_at(above_x, below_y)) << "under the ship";
-    // The legend's words count at every difficulty. With the legend's first tile at cell (0, 3) they
+    // The legend's words count where they are drawn. With the legend's first tile at cell (0, 3) they
     // stand from (168, 72) to (368, 132): over, right and left of a ship at (200, 100), not under it.
-    difficulty = MASOCHIST;
+    // Without the background ("Masochist") there are no legend or words to keep clear of.
+    difficulty = WIMP;
     clear_level(active_level);
     ship_x = 200;
     clear_bitmap(back_buffer);
@@ -150,13 +151,18 @@ TEST_F(CalloutTest, ShipWordsMoveOffTheSignsAndTheLegendWords)
     clear_bitmap(back_buffer);
     draw_ship_callouts(back_buffer);
     EXPECT_TRUE(words_at(200 + 16 - name_w / 2, below_y)) << "the legend's words around: under the ship";
+    difficulty = MASOCHIST;
+    clear_bitmap(back_buffer);
+    draw_ship_callouts(back_buffer);
+    EXPECT_TRUE(words_at(200 + 16 - name_w / 2, FIRST_LINE_Y)) << "legend not drawn: over the ship";
     named_pad = 0;
     difficulty = AVERAGE;
 }
 
 // The words start 8 pixels right of the legend's fifth tile and 24 above its top; each lamp line has
 // its words in the lamp's colour and the pad's name in a column 88 pixels further on.
-TEST_F(CalloutTest, LampLegendWordsStandBesideTheLegendAtEveryDifficulty)
+// Only "Wimp" draws the background with the legend's lamps: the other difficulties show no words.
+TEST_F(CalloutTest, LampLegendWordsStandBesideTheLegendWhereItIsDrawn)
 {
     make_tile(LEGEND_FIRST_SLOT, 60);
     active_level->background->rows[4][2] = LEGEND_FIRST_SLOT;   // cell (2, 4): level pixels (64, 128)
@@ -172,6 +178,14 @@ TEST_F(CalloutTest, LampLegendWordsStandBesideTheLegendAtEveryDifficulty)
             destroy_bitmap(part);
             return matched;
         };
+        if (chosen != WIMP) {
+            int red = 0;
+            for (int py = y; py < y + 60; py++)
+                for (int px = x; px < x + 200; px++)
+                    red += getpixel(back_buffer, px, py) == LAMP_RED;
+            EXPECT_EQ(red, 0) << chosen << ": no lamps drawn, no words";
+            continue;
+        }
         EXPECT_TRUE(shows(CALLOUT_WHITE, "Pad lamps:", x, y, 120)) << chosen;
         EXPECT_TRUE(shows(LAMP_RED, "1 red", x, y + 10, 88)) << chosen;
         EXPECT_TRUE(shows(LAMP_RED, "Slow refuel", x + 88, y + 10, 120)) << chosen;
@@ -183,6 +197,7 @@ TEST_F(CalloutTest, LampLegendWordsStandBesideTheLegendAtEveryDifficulty)
 
     // Under a menu (the scene drawn as its backdrop) the words are left out: the menu's title and items
     // would garble them; the game's own frame has them again.
+    difficulty = WIMP;
     for (bool under_menu : {true, false}) {
         clear_bitmap(back_buffer);
         if (under_menu)
@@ -212,6 +227,8 @@ TEST_F(FirstCaveTest, LampLegendWordsLieOnOpenCave)
 {
     active_level = new_level();
     load_level(1);
+    const int chosen_before = difficulty;
+    difficulty = WIMP;   // the background with the legend, and so its words, is drawn
     BITMAP *bmp = create_bitmap(LEVEL_SIZE * TILE_SIZE / 4, LEVEL_SIZE * TILE_SIZE / 4);
     clear_bitmap(bmp);
     camera_x = camera_y = 0;
@@ -228,4 +245,45 @@ TEST_F(FirstCaveTest, LampLegendWordsLieOnOpenCave)
     EXPECT_EQ(on_rock, 0);
     EXPECT_EQ(under_foreground, 0);
     destroy_bitmap(bmp);
+    difficulty = chosen_before;
+}
+
+// A sign the gauges cover cannot be read: in the view at every shipped cave's start (where the camera
+// rests until the ship moves), no sign or legend tile of the background lies partly under the gauge
+// strips on the right and at the bottom; one wholly beyond the picture is seen once the view moves.
+TEST_F(FirstCaveTest, NoSignStartsUnderTheGaugeStrips)
+{
+    BITMAP *saved_back_buffer = back_buffer;
+    back_buffer = create_bitmap(640, 480);
+    const int scene_right = back_buffer->w - HUD_RIGHT_STRIP, scene_bottom = back_buffer->h - HUD_BOTTOM_STRIP;
+    int levels = 0, signs = 0;
+    for (int number = 1; number <= 99; number++) {
+        char name[32];
+        snprintf(name, sizeof name, "level%02d.vk", number);
+        if (!exists(name))
+            break;
+        levels++;
+        free_level(active_level);
+        active_level = new_level();
+        current_level = number;
+        start_level();
+        camera_x = camera_y = 0;
+        update_camera();
+        for (int row = 0; row < LEVEL_SIZE; row++)
+            for (int col = 0; col < LEVEL_SIZE; col++) {
+                const int tile = active_level->background->rows[row][col];
+                if (!((tile >= SIGN_FIRST_SLOT && tile < SIGN_FIRST_SLOT + SIGN_SLOTS) ||
+                      (tile >= LEGEND_FIRST_SLOT && tile < LEGEND_FIRST_SLOT + LEGEND_TILES)))
+                    continue;
+                signs++;
+                const int x = col * TILE_SIZE - (int)camera_x, y = row * TILE_SIZE - (int)camera_y;
+                const bool on_picture = x < back_buffer->w && y < back_buffer->h && x + TILE_SIZE > 0 && y + TILE_SIZE > 0;
+                EXPECT_FALSE(on_picture && (x + TILE_SIZE > scene_right || y + TILE_SIZE > scene_bottom))
+                    << "cave " << number << ": the sign at cell " << col << "," << row << " lies under a gauge strip";
+            }
+    }
+    EXPECT_GE(levels, 12);
+    EXPECT_GT(signs, 20);
+    destroy_bitmap(back_buffer);
+    back_buffer = saved_back_buffer;
 }

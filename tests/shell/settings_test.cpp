@@ -96,23 +96,24 @@ TEST(Settings, KeyCodesOutsideTheKeyArrayFallBackToTheDefault)
 TEST(Settings, VolumeChangesScaleWithFrameTimeAndStayInRange)
 {
     // effect and midi: what the effects' voices and the synthesizer are given by the volume law (an
-    // effect 66 and the MIDI volume 26 at the top, three quarters of that at 100), truncated, or 0 for a
-    // part switched off. Neither volume touches the other part.
+    // effect 67 and the title's MIDI volume 34.9 at the top, four fifths of that at 100), the effect
+    // truncated and the MIDI volume rounded, or 0 for a part switched off. Neither volume touches the other.
     struct Case {
         int sound_on, music_on;
         float sound, music, delta, sound_rate, music_rate, sound_after, music_after;
         int effect, midi;
     };
     const Case cases[] = {
-        {0, -1, 100, 100, 1.0f, -0.5f, 0.5f, 99.5f, 100.5f, 0, 19},    // switched off: only the effects get 0
-        {0, -1, 100, 100, 100.0f, -0.5f, 0.5f, 50, 150, 0, 21},        // one second of F3 and F8
-        {-1, -1, 10, 250, 100.0f, -0.5f, 0.5f, 0, 255, 0, 26},         // clamped at both ends
-        {-1, -1, 300, -20, 0.0f, 0, 0, 255, 0, 66, 0},                 // out-of-range values read from the file
-        {-1, -1, 100, 100, 0.0f, 5, 5, 100, 100, 49, 19},              // a frame of no time changes nothing
-        {-1, 0, 99, 7, 1.0f, 0.7f, 0, 99.7f, 7, 49, 0},
-        {1, 1, 20, 30, 2.0f, 0.25f, -0.25f, 20.5f, 29.5f, 10, 5},      // any non-zero switch is on
+        {0, -1, 100, 100, 1.0f, -0.5f, 0.5f, 99.5f, 100.5f, 0, 28},    // switched off: only the effects get 0
+        {0, -1, 100, 100, 100.0f, -0.5f, 0.5f, 50, 150, 0, 30},        // one second of F3 and F8
+        {-1, -1, 10, 250, 100.0f, -0.5f, 0.5f, 0, 255, 0, 35},         // clamped at both ends
+        {-1, -1, 300, -20, 0.0f, 0, 0, 255, 0, 67, 0},                 // out-of-range values read from the file
+        {-1, -1, 100, 100, 0.0f, 5, 5, 100, 100, 53, 28},              // a frame of no time changes nothing
+        {-1, 0, 99, 7, 1.0f, 0.7f, 0, 99.7f, 7, 53, 0},
+        {1, 1, 20, 30, 2.0f, 0.25f, -0.25f, 20.5f, 29.5f, 10, 8},      // any non-zero switch is on
     };
     lift_music_dip();   // a flight before may have left the engine's dip on
+    playing_piece = NO_MUSIC;   // and its piece, whose level is its own
     for (const Case &c : cases) {
         sound_on = c.sound_on;
         music_on = c.music_on;
