@@ -17,7 +17,7 @@
 #include "game/records.h"
 #include "game/replay.h"
 #include "level/campaign.h"
-#include "level/cave_folder.h"
+#include "level/cave_fixture.h"
 #include "level/level.h"
 #include "render/screenshot.h"
 #include "shell/datafile.h"
@@ -288,8 +288,8 @@ TEST_F(HighScores, TheCavesOfThePlayersOwnFollowTheCampaignsUnderYourCaves)
     editor_new_cave("hop");
     edit_cave.marker_col = 21;   // right over the goal: the ship sinks onto it
     static const unsigned char still[300] = {};
-    ASSERT_EQ(save_cave("hop", edit_cave, still, 300), "");
-    ASSERT_EQ(save_cave("draft", edit_cave, nullptr, 0), "");   // never flown
+    ASSERT_EQ(save_text(save_cave("hop", edit_cave, still, 300)), "");
+    ASSERT_EQ(save_text(save_cave("draft", edit_cave, nullptr, 0)), "");   // never flown
     std::ofstream(cave_path("junk", "vk")) << "not a level at all";
     char time_key[32];   // a record of hop's, kept by its file's checksum
     snprintf(time_key, sizeof time_key, "time_%08x", cave_file_checksum(cave_path("hop", "vk")));
@@ -319,7 +319,9 @@ TEST_F(HighScores, TheCavesOfThePlayersOwnFollowTheCampaignsUnderYourCaves)
             all &= shows_text(screen, font, "0:12.34", 260, 87, PLAIN);
             all &= shows_text(screen, font, "-", 360, 87, PLAIN);
             all &= shows_text(screen, font, "junk", 64, 99, PLAIN);
-            all &= shows_text(screen, font, "damaged: it is no level file", 260, 99, 8);
+            // Too long for the column: on two lines of the small font, centred on the row.
+            all &= shows_text(screen, font, "damaged: it is no level file (not a packed", 260, 95, 8);
+            all &= shows_text(screen, font, "file)", 260, 104, 8);
         }
         if (wait == 2)
             all &= getpixel(screen, 64 - 8 - 16, 87 + 4) == MARKER_COLOUR && shows_text(screen, font, "hop", 64, 87, MARKED);
