@@ -109,5 +109,6 @@ wait_exit 10
 check "SIGTERM ends the game with status 0 ($EXIT_STATUS)" [ "$EXIT_STATUS" = 0 ]
 vol=$(setting sound sound_vol)
 check "the volume raised in flight is saved ($vol)" is_between "$vol" 100 256
-check "no abort on the way out" ! grep -q 'Shutting down Allegro due to signal' game.out
+no_abort() { ! grep -q 'Shutting down Allegro due to signal' game.out; }
+check "no abort on the way out" no_abort
 finish
