@@ -38,6 +38,7 @@ BENCHMARK(BM_EditorFillAndUndo)->Unit(benchmark::kMicrosecond);
 #include "game/motion.h"
 #include "game/replay.h"
 #include "level/cave_folder.h"
+#include "shell/clock.h"
 
 // 2,000 cleared caves in a folder of their own, each another file (a rock moved) with the run that cleared
 // it: a real flight from a start over the goal down onto it, kept beside it.
