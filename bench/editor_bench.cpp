@@ -82,11 +82,14 @@ static std::string many_caves_folder()
     return folder;
 }
 
-// /0: every listing proves every cave again (the first visit of a run); /1: what an earlier listing proved
-// is kept (every later visit). The figure the README gives.
+// /0: every listing proves every cave again (the very first visit); /1: what an earlier listing of the run
+// proved is kept (every later visit); /2: the first visit of a new run, with the clears kept in the file.
+// The figures the README gives.
 static void BM_ListTwoThousandCaves(benchmark::State &state)
 {
     const std::string folder = many_caves_folder();
+    const std::string kept = folder + ".proven";
+    proven_caves_path = state.range(0) == 0 ? nullptr : kept.c_str();
     std::vector<CaveEntry> entries;
     forget_proven_caves();
     list_caves(&entries, folder.c_str());
@@ -98,9 +101,10 @@ static void BM_ListTwoThousandCaves(benchmark::State &state)
         return;
     }
     for (auto _ : state) {
-        if (state.range(0) == 0)
+        if (state.range(0) != 1)
             forget_proven_caves();
         list_caves(&entries, folder.c_str());
     }
+    proven_caves_path = nullptr;
 }
-BENCHMARK(BM_ListTwoThousandCaves)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ListTwoThousandCaves)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);

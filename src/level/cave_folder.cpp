@@ -164,10 +164,52 @@ struct CaveFilesKey {
     bool operator<(const CaveFilesKey &other) const { return level != other.level ? level < other.level : run < other.run; }
 };
 static std::map<CaveFilesKey, CaveCheck> proven;
-enum { PROVEN_MAX = 20000 };   // far more caves than a folder lists; beyond it the cache starts again
+enum { PROVEN_MAX = 20000, PROVEN_FILE_MAX = PROVEN_MAX * 40 };   // far more caves than a folder lists
+
+const char *proven_caves_path = nullptr;
+static bool proven_file_read, proven_file_behind;
 
 int proven_caves_count() { return (int)proven.size(); }
-void forget_proven_caves() { proven.clear(); }
+
+void forget_proven_caves()
+{
+    proven.clear();
+    proven_file_read = proven_file_behind = false;
+}
+
+// The clears kept from earlier runs: "LEVEL RUN MS" a line, the two checksums in hex. Anything else in the
+// file is passed over; a cave not found there is simply proved again.
+static void read_proven_file()
+{
+    proven_file_read = true;
+    std::string text;
+    if (!proven_caves_path || read_game_file(proven_caves_path, PROVEN_FILE_MAX, text) != GAME_FILE_READ)
+        return;
+    for (size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
+        unsigned level, run;
+        int author_ms, used;
+        const std::string line = text.substr(start, end - start);
+        if (line.size() < 40 && sscanf(line.c_str(), "%8x %8x %9d%n", &level, &run, &author_ms, &used) == 3 &&
+            used == (int)line.size() && author_ms > 0 && author_ms <= RUN_MAX_STEPS * 10 && proven.size() < PROVEN_MAX)
+            proven[{level, run}] = CaveCheck{"", "", true, author_ms};
+    }
+}
+
+// After a listing that proved new clears: the file written whole again (the old one stays when that fails).
+static void write_proven_file()
+{
+    if (!proven_caves_path || !proven_file_behind)
+        return;
+    std::string text;
+    for (const auto &known : proven) {
+        if (!known.second.cleared)
+            continue;
+        char line[40];
+        snprintf(line, sizeof line, "%08x %08x %d\n", known.first.level, known.first.run, known.second.author_ms);
+        text += line;
+    }
+    proven_file_behind = !write_file_atomically(proven_caves_path, text);
+}
 
 // A level file and the run beside it, read once each: the maker's checks, then the run flown again.
 static CaveCheck check_cave_files(const std::string &path, unsigned *checksum)
@@ -182,6 +224,8 @@ static CaveCheck check_cave_files(const std::string &path, unsigned *checksum)
     *checksum = bytes_checksum(level);
     const bool has_run = read_whole_file(run_path_of(path), &run, CAVE_RUN_FILE_MAX);
     const CaveFilesKey key = {*checksum, has_run ? bytes_checksum(run) : 0};
+    if (!proven_file_read)
+        read_proven_file();
     const auto known = proven.find(key);
     if (known != proven.end())
         return known->second;
@@ -207,6 +251,7 @@ static CaveCheck check_cave_files(const std::string &path, unsigned *checksum)
     if (proven.size() >= PROVEN_MAX)
         proven.clear();
     proven[key] = check;
+    proven_file_behind = proven_file_behind || check.cleared;
     return check;
 }
 
@@ -278,6 +323,7 @@ void list_caves(std::vector<CaveEntry> *entries, const char *folder_name)
         }
         entries->push_back(entry);
     }
+    write_proven_file();
 }
 
 const char *open_cave_file(const std::string &path, Cave *cave)
@@ -658,4 +704,5 @@ void list_packs(std::vector<CavePack> *packs, const char *folder_name)
         read_pack(folder, name.first, &pack, &checked);
         packs->push_back(pack);
     }
+    write_proven_file();
 }

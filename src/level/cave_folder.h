@@ -67,9 +67,12 @@ bool read_clearing_run(const std::string &path, unsigned char *steps, int capaci
 // kept run a clear. The game's level and tiles are lent for it and given back.
 bool run_clears_cave(const Cave &cave, const unsigned char *steps, int count, const struct Assists &assists);
 // What listings have proved, kept by the checksums of a level file and its run: a cave listed again with
-// the same two files is not flown again.
+// the same two files is not flown again. The clears are kept between runs in proven_caves_path (the game
+// folder's caves.proven, set at start; null: in memory only), a file of the game's own, never in caves/
+// where another player's files come in.
+extern const char *proven_caves_path;
 int proven_caves_count();
-void forget_proven_caves();
+void forget_proven_caves();   // as at start: nothing known, the file read again at the next listing
 
 // A cave pack: a folder in caves/ with several caves and a pack.txt, whose first line is the pack's name
 // and whose other lines name its caves (NAME for NAME.vk in the folder) in the order they are flown.

@@ -901,17 +901,28 @@ static bool read_block(LevelReader &in, CaveTiles *tiles, int layer)
 
 // Rock is drawn by kind: every rock tile is taken as rock, and where the maker would choose another tile
 // for it, the cell keeps its own tile; until nothing changes, since such a cell is no rock to its neighbours.
+// A cell's choice looks only at its eight neighbours: a pass looks again only at the cells around a change
+// since their last look, in the same order, so it ends as the pass over every cell would.
 static void take_rock_back(Cave *cave, const CaveTiles &tiles)
 {
+    static unsigned char to_look_at[CAVE_GRID][CAVE_GRID];
+    memset(to_look_at, 1, sizeof to_look_at);
     for (bool changed = true; changed;) {
         changed = false;
         for (int row = 0; row < CAVE_GRID; row++)
-            for (int col = 0; col < CAVE_GRID; col++)
-                if (cave->cells[CAVE_WALKING][row][col] == CAVE_ROCK &&
-                    choose_cave_tile(*cave, CAVE_WALKING, col, row) != tiles.cells[CAVE_WALKING][row][col]) {
-                    cave->cells[CAVE_WALKING][row][col] = tiles.cells[CAVE_WALKING][row][col];
-                    changed = true;
-                }
+            for (int col = 0; col < CAVE_GRID; col++) {
+                if (!to_look_at[row][col])
+                    continue;
+                to_look_at[row][col] = 0;
+                if (cave->cells[CAVE_WALKING][row][col] != CAVE_ROCK ||
+                    choose_cave_tile(*cave, CAVE_WALKING, col, row) == tiles.cells[CAVE_WALKING][row][col])
+                    continue;
+                cave->cells[CAVE_WALKING][row][col] = tiles.cells[CAVE_WALKING][row][col];
+                changed = true;
+                for (int r = std::max(row - 1, 0); r <= std::min(row + 1, CAVE_GRID - 1); r++)
+                    for (int c = std::max(col - 1, 0); c <= std::min(col + 1, CAVE_GRID - 1); c++)
+                        to_look_at[r][c] = 1;
+            }
     }
 }
 

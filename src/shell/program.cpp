@@ -221,6 +221,8 @@ void start_up()
     open_settings("vorlake.ini");
     sweep_leftovers(run_folder);
     finish_cave_saves();
+    proven_caves_path = "caves.proven";
+    remove_unfinished_saves(proven_caves_path);
     read_saved_game();
     read_par_times();
     read_assists();

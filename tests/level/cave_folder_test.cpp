@@ -199,6 +199,20 @@ TEST_F(CaveFolderTest, APackOfManyLinesIsBoundedAndAListingFliesEachRunOnce)
     write_text(in("trip/pack.txt"), lines + "one\n");
     list_packs(&packs);
     EXPECT_EQ(packs[0].damage, "it names more than 100 caves");
+
+    // Clears are kept between runs in a file of the game's own, by both files' checksums: a cave found
+    // there is not flown at all (this one's run never reaches a goal; the file says it does, in 1.23 s).
+    ASSERT_FALSE(caves[0].cleared);
+    const std::string kept = out("caves.proven");
+    char line[64];
+    snprintf(line, sizeof line, "%08x %08x 1230\n", caves[0].checksum, bytes_checksum(file_text(in("one.run"))));
+    write_text(kept, std::string("junk line\n") + line + "0000zz 1 1\n");
+    proven_caves_path = kept.c_str();
+    forget_proven_caves();   // as a new run starts
+    list_caves(&caves);
+    EXPECT_TRUE(caves[0].cleared);
+    EXPECT_EQ(caves[0].author_ms, 1230);
+    proven_caves_path = nullptr;
 }
 
 // The old set of a cave's files, or the new one, and nothing else: after a save that failed at any step
