@@ -54,7 +54,10 @@ static std::string many_caves_folder()
     const char *kept_folder = cave_folder;
     cave_folder = folder.c_str();
     editor_new_cave("probe");
-    edit_cave.marker_col = 21;   // over the goal: the ship sinks onto it
+    edit_cave.start_marked = false;   // two pixels over the goal: the ship sinks onto it
+    edit_cave.start_given = true;
+    edit_cave.start_x = 21 * CAVE_CELL + (2 * CAVE_CELL - CAVE_SHIP_W) / 2;
+    edit_cave.start_y = 11 * CAVE_CELL - CAVE_SHIP_H - 2;
     begin_test_flight(false);
     for (int k = 0; k < KEY_MAX; k++)
         key[k] = 0;

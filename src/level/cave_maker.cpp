@@ -628,6 +628,15 @@ void check_cave(const Cave &cave, std::vector<CaveProblem> *problems)
                 return;
             }
 
+    // A ship standing on the goal has reached it before it flies: a cave needs a way to fly.
+    if ((y + CAVE_SHIP_H) % CAVE_CELL == 0 && (y + CAVE_SHIP_H) / CAVE_CELL < CAVE_GRID)
+        for (int col = x / CAVE_CELL; col <= (x + CAVE_SHIP_W - 1) / CAVE_CELL; col++)
+            if (walking[(y + CAVE_SHIP_H) / CAVE_CELL][col] == TILE_PAD_GOAL) {
+                problem(problems, AT_START, start_col, start_row,
+                        "the start stands on the goal pad: the ship must fly to it");
+                return;
+            }
+
     // A pad hanging in the open is no floor: some cell of it must lie on rock (or metal, or a pad).
     for (int row = 0; row < CAVE_GRID - 1; row++)
         for (int col = 0; col < CAVE_GRID;) {

@@ -166,8 +166,7 @@ TEST_F(EditorTest, EveryCampaignCaveSavedUnchangedIsTheSameFileAndItsSourceMakes
 TEST_F(EditorTest, AFlightFromTheStartToTheGoalClearsAChangeUnclearsAFlightFromTheCursorDoesNot)
 {
     editor_new_cave("hop");
-    select_item(PAINT_START);
-    editor_paint(21, 10);   // right over the goal: gravity alone sets the ship down on it
+    edit_start_just_over_goal();   // gravity alone sets the ship down on the goal
     ASSERT_EQ(edit_status, "");
 
     cursor_col = 21;
@@ -217,8 +216,7 @@ TEST_F(EditorTest, AFlightFromTheStartToTheGoalClearsAChangeUnclearsAFlightFromT
 TEST_F(EditorTest, AnAssistedFlightOfAnOwnCaveKeepsItsOwnRecordsNoMedalAndLeavesTheRun)
 {
     editor_new_cave("slow");
-    select_item(PAINT_START);
-    editor_paint(21, 10);   // right over the goal
+    edit_start_just_over_goal();
     ASSERT_TRUE(begin_test_flight(false));
     sink_until_goal();
     ASSERT_EQ(ship_state, level_complete);
@@ -257,8 +255,7 @@ TEST_F(EditorTest, AnAssistedFlightOfAnOwnCaveKeepsItsOwnRecordsNoMedalAndLeaves
 TEST_F(EditorTest, AKeptRunClearsOnlyWhenFlownAgainItReachesTheGoal)
 {
     editor_new_cave("proof");
-    select_item(PAINT_START);
-    editor_paint(21, 10);   // right over the goal
+    edit_start_just_over_goal();
     ASSERT_TRUE(begin_test_flight(false));
     sink_until_goal();
     end_test_flight();
@@ -330,8 +327,7 @@ TEST_F(EditorTest, APackListsItsCavesInTheOrderOfItsFileAndNamesAMissingOne)
 {
     for (const char *name : {"first", "second", "uncleared"}) {
         editor_new_cave(name);
-        select_item(PAINT_START);
-        editor_paint(21, 10);   // over the goal: cleared by sinking onto it
+        edit_start_just_over_goal();   // cleared by sinking onto the goal
         select_item(CAVE_ROCK);
         editor_paint(name[0] == 's' ? 12 : 13, 6);   // each another file
         if (name[0] != 'u') {

@@ -286,7 +286,7 @@ TEST_F(HighScores, TheCavesOfThePlayersOwnFollowTheCampaignsUnderYourCaves)
     cave_folder = folder;
 
     editor_new_cave("hop");
-    edit_cave.marker_col = 21;   // right over the goal: the ship sinks onto it
+    start_just_over_goal(&edit_cave);   // the ship sinks onto the goal
     static const unsigned char still[300] = {};
     ASSERT_EQ(save_text(save_cave("hop", edit_cave, still, 300)), "");
     ASSERT_EQ(save_text(save_cave("draft", edit_cave, nullptr, 0)), "");   // never flown
