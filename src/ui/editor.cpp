@@ -608,6 +608,8 @@ static void draw_panel(BITMAP *target)
     const bool message = !message_text.empty() && tick_count < message_until;
     if (message) {
         const std::vector<std::string> lines = wrap_text(font, message_text, PICTURE_W - 8, 2);
+        // On black, over the palette icons' feet: two lines reach up to them.
+        rectfill(target, 0, PICTURE_H - 10 * (int)lines.size() - 1, PICTURE_W - 1, PICTURE_H - 1, 0);
         for (size_t i = 0; i < lines.size(); i++)
             textout_ex(target, font, lines[i].c_str(), 4, PICTURE_H - 10 * (int)(lines.size() - i), colour_yellow, -1);
     } else if (edit_status.empty()) {
@@ -615,6 +617,7 @@ static void draw_panel(BITMAP *target)
                    4, PICTURE_H - 10, colour_text, -1);
     } else {
         const std::vector<std::string> lines = wrap_text(font, "Not yet a cave: " + edit_status, PICTURE_W - 8, 2);
+        rectfill(target, 0, PICTURE_H - 10 * (int)lines.size() - 1, PICTURE_W - 1, PICTURE_H - 1, 0);
         for (size_t i = 0; i < lines.size(); i++)
             textout_ex(target, font, lines[i].c_str(), 4, PICTURE_H - 10 * (int)(lines.size() - i), colour_red, -1);
     }

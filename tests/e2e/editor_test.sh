@@ -17,7 +17,22 @@ click_at() {   # click_at X Y: a left click at that pixel of the picture
   xdotool mousedown 1; sleep 0.1; xdotool mouseup 1; sleep 0.25   # held for a frame or more, as a hand does
 }
 
+# A save that fails (here caves is a file, so no folder can hold the cave) keeps the editor open with the
+# edit: "Save and leave" stays, and the line at the foot says what was not saved.
 rm -rf vorlake.ini caves
+touch caves
+start_game
+reach_main_menu
+xdotool key --delay 150 Down Down Down Down Down Return; sleep 0.4   # "Cave Editor"
+press Return Escape Return              # "New cave", then Escape: "Leave the cave?", "Save and leave"
+game_picture failed_save.png
+check "a failed save stays in the editor" [ "$(lit_pixels failed_save.png 640x420+0+0)" -gt 20000 ]
+# The reason is long: two lines at the foot, where the editor's own hint takes one.
+check "and says so at the foot, on two lines" [ "$(lit_pixels failed_save.png 640x8+0+460)" -gt 100 ]
+check "caves is left as it was" [ -f caves ] && [ ! -s caves ]
+stop_game
+rm -f caves
+
 start_game
 reach_main_menu
 xdotool key --delay 150 Down Down Down Down Down Return; sleep 0.4   # "Cave Editor": the list of caves
