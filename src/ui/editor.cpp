@@ -1393,7 +1393,7 @@ void read_own_rows(std::vector<OwnRow> *rows)
     list_packs(&packs);
     rows->clear();
     for (const CaveEntry &entry : entries) {
-        OwnRow row = {entry.name, "", "", "", entry.path, OWN_ROW_DAMAGED, NO_MEDAL, nullptr};
+        OwnRow row = {entry.name, "", "", "", entry.path, OWN_ROW_DAMAGED, NO_MEDAL, nullptr, false};
         if (!entry.damage.empty()) {
             row.note = "damaged: " + entry.damage;   // wrapped and shortened where it is drawn
         } else if (!entry.cleared) {
@@ -1409,16 +1409,29 @@ void read_own_rows(std::vector<OwnRow> *rows)
             row.crashes = record.fewest_crashes != NO_RECORD ? std::to_string(record.fewest_crashes) : "-";
             ParTimes par;
             std::string par_text;
-            row.medal = read_whole_file(cave_path(entry.name, "par"), &par_text, 256) &&
-                                parse_par_times(par_text.c_str(), &par)
+            row.medal = read_whole_file(par_file_path(entry.path), &par_text, 256) &&
+                                strlen(par_text.c_str()) == par_text.size() && parse_par_times(par_text.c_str(), &par)
                             ? medal_for(par, record.best_ms)
                             : NO_MEDAL;
         }
         rows->push_back(row);
+        // Its records flown with assists, on a row of their own under it, as the campaign's caves have.
+        const LevelRecord assisted = row.kind == OWN_ROW_CLEARED ? own_cave_record(entry.checksum, true)
+                                                                 : LevelRecord{NO_RECORD, NO_RECORD, 0};
+        if (assisted.best_ms != NO_RECORD || assisted.fewest_crashes != NO_RECORD) {
+            char text[24] = "-";
+            if (assisted.best_ms != NO_RECORD)
+                format_time(text, sizeof text, assisted.best_ms);
+            row.time = text;
+            row.crashes = assisted.fewest_crashes != NO_RECORD ? std::to_string(assisted.fewest_crashes) : "-";
+            row.medal = NO_MEDAL;
+            row.assisted = true;
+            rows->push_back(row);
+        }
     }
     for (const CavePack &pack : packs) {
         OwnRow row = {pack.name + " (" + std::to_string(pack.caves.size()) + " caves)", "-", "", "", pack.folder,
-                      OWN_ROW_PACK, NO_MEDAL, &pack};
+                      OWN_ROW_PACK, NO_MEDAL, &pack, false};
         if (!pack.damage.empty()) {
             row.kind = OWN_ROW_DAMAGED;
             row.note = "damaged: " + pack.damage;

@@ -68,6 +68,7 @@ struct OwnRow {
     int kind;
     int medal;
     const CavePack *pack;   // valid until the rows are read again
+    bool assisted;          // the cave's records flown with assists: marked so, no medal
 };
 void read_own_rows(std::vector<OwnRow> *rows);   // caves by name, then packs; never fails on a bad file
 // Enter on the row (from the main menu's hub): a cleared cave flown, an uncleared one edited, a pack flown.

@@ -190,7 +190,11 @@ static void draw_own_row(FONT *row_font, int y, const OwnRow &own, bool marked)
     const std::string name = fit_text(row_font, own.name, time_x(w) - name_x(w) - 8);
     if (own.note.empty()) {
         draw_row(row_font, y, name.c_str(), own.time.c_str(), own.crashes.c_str(),
-                 own.kind == OWN_ROW_PACK ? "" : own.medal == NO_MEDAL ? "-" : medal_name(own.medal), colour);
+                 own.kind == OWN_ROW_PACK || own.assisted ? "" : own.medal == NO_MEDAL ? "-" : medal_name(own.medal),
+                 colour);
+        if (own.assisted)
+            textout_ex(back_buffer, font, "Assisted", medal_x(w), y + (text_height(row_font) - text_height(font)) / 2,
+                       colour, -1);
     } else {
         textout_ex(back_buffer, row_font, name.c_str(), name_x(w), y, colour, -1);
         const std::vector<std::string> lines = wrap_text(font, own.note, w - time_x(w) - 4, 2);

@@ -241,6 +241,17 @@ TEST_F(EditorTest, AnAssistedFlightOfAnOwnCaveKeepsItsOwnRecordsNoMedalAndLeaves
         EXPECT_EQ(own_cave_record(checksum, true).best_ms, flown * 10);
         EXPECT_TRUE(file_text(cave_path("slow", "run")) == run) << "the kept run replaced by an assisted one";
     }
+    // The hub shows them on a row of their own under the cave's, marked, with no medal.
+    std::vector<OwnRow> rows;
+    read_own_rows(&rows);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_FALSE(rows[0].assisted);
+    EXPECT_EQ(rows[0].time, "-");
+    EXPECT_TRUE(rows[1].assisted);
+    char time[24];
+    format_time(time, sizeof time, flown * 10);
+    EXPECT_EQ(rows[1].time, time);
+    EXPECT_EQ(rows[1].medal, NO_MEDAL);
     flight_assists = {FULL_SPEED, 0, 0};
     note_own_cave_goal(cave_path("slow", "vk").c_str(), checksum, par);
     EXPECT_FALSE(last_result.assisted);
