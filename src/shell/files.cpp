@@ -106,22 +106,20 @@ const char *read_checked_file(const std::string &path, const std::string &folder
     struct stat named;
     if (lstat(path.c_str(), &named) != 0)
         return errno == ENOENT ? NO_SUCH_FILE : "it cannot be read";
-    struct stat target = named;
-    if (S_ISLNK(named.st_mode)) {
-        // A link is followed only to a file of the same folder tree: what a player is given cannot make the
-        // game read a file of the system's or another of the player's own.
-        char *resolved = realpath(path.c_str(), nullptr);
-        if (!resolved)
-            return "it is a link to nothing";
-        const std::string to = resolved;
-        free(resolved);
-        const std::string inside = real_folder(folder);
-        if (inside.empty() || to.compare(0, inside.size() + 1, inside + "/") != 0)
-            return "it is a link to a file outside its folder";
-        if (stat(to.c_str(), &target) != 0)
-            return "it is a link to nothing";
-    }
-    if (!S_ISREG(target.st_mode) && !S_ISLNK(target.st_mode))
+    // Followed only to a file of the same folder tree, whatever link leads there (the file's own, or a
+    // folder's on the way): what a player is given cannot make the game read a file of the system's.
+    char *resolved = realpath(path.c_str(), nullptr);
+    if (!resolved)
+        return S_ISLNK(named.st_mode) ? "it is a link to nothing" : "it cannot be read";
+    const std::string to = resolved;
+    free(resolved);
+    const std::string inside = real_folder(folder), prefix = inside == "/" ? inside : inside + "/";
+    if (inside.empty() || to.compare(0, prefix.size(), prefix) != 0)
+        return "it is a link to a file outside its folder";
+    struct stat target;
+    if (stat(to.c_str(), &target) != 0)
+        return "it cannot be read";
+    if (!S_ISREG(target.st_mode))
         return "it is a pipe, a device or a folder, not a file";
     // Opened without waiting: a pipe swapped in after the look above must not hang the game either.
     const int file = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
