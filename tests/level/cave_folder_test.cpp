@@ -8,6 +8,7 @@
 #include <map>
 #include <string>
 #include <sys/stat.h>
+#include <sys/mount.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
 
@@ -286,4 +287,33 @@ TEST_F(CaveFolderTest, ASaveFailedOrKilledAtAnyStepLeavesTheOldSetOrTheNew)
     struct stat info;
     ASSERT_EQ(lstat(in("cave.vk").c_str(), &info), 0);
     EXPECT_TRUE(S_ISREG(info.st_mode));
+}
+
+// On a real full file system (a small one mounted for the test, where the system lets it be): one page
+// left, so the source's new file fits and the level file's does not. The save says what was not saved,
+// and caves/ holds the old set and nothing else, at once and after the next start.
+TEST_F(CaveFolderTest, ASaveOnAFullFileSystemSaysWhatWasNotSavedAndKeepsTheOldSet)
+{
+    if (mount("tmpfs", folder, "tmpfs", 0, "size=256k") != 0)
+        GTEST_SKIP() << "no small file system can be mounted here";
+    editor_new_cave("cave");
+    static unsigned char run[400];
+    ASSERT_EQ(save_text(save_cave("cave", edit_cave, run, 200)), "");
+    const int filler = open(in("filler").c_str(), O_WRONLY | O_CREAT, 0644);
+    static char block[4096];
+    while (write(filler, block, sizeof block) == (ssize_t)sizeof block) {
+    }
+    const off_t full = lseek(filler, 0, SEEK_END);
+    ASSERT_EQ(ftruncate(filler, full - (full % 4096) - 4096), 0);   // one page free
+    close(filler);
+    const Folder old_set = snapshot(folder);
+    edit_cave.cells[CAVE_WALKING][5][10] = CAVE_ROCK;
+    const CaveSaveResult result = save_cave("cave", edit_cave, run, 400);
+    EXPECT_FALSE(result.saved);
+    EXPECT_NE(result.failure.find("No space left on device"), std::string::npos) << result.failure;
+    EXPECT_NE(result.failure.find("are as they were"), std::string::npos) << result.failure;
+    EXPECT_TRUE(snapshot(folder) == old_set);
+    finish_cave_saves();
+    EXPECT_TRUE(snapshot(folder) == old_set);
+    EXPECT_EQ(umount(folder), 0);
 }
