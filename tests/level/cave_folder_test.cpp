@@ -77,6 +77,7 @@ protected:
         cave_folder = saved_folder;
         save_stop_step = -1;
         save_stop_kills = false;
+        umount2(folder, MNT_DETACH);   // the full file system's test, if it stopped before its own
         EXPECT_EQ(system((std::string("rm -rf '") + folder + "' '" + outside + "'").c_str()), 0);
         GameFolderTest::TearDown();
     }
@@ -315,5 +316,4 @@ TEST_F(CaveFolderTest, ASaveOnAFullFileSystemSaysWhatWasNotSavedAndKeepsTheOldSe
     EXPECT_TRUE(snapshot(folder) == old_set);
     finish_cave_saves();
     EXPECT_TRUE(snapshot(folder) == old_set);
-    EXPECT_EQ(umount(folder), 0);
 }
