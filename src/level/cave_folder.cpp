@@ -157,6 +157,17 @@ static unsigned char listed_run[RUN_MAX_STEPS];
 
 // ---- Listing ----
 
+// Words of a file (a pack's name, the maker's complaint quoting a source) as the screen can show them:
+// printable characters only, at most `longest`.
+static std::string shown_text(const std::string &text, size_t longest)
+{
+    std::string shown;
+    for (char c : text)
+        if (shown.size() < longest)
+            shown += c >= 32 && c < 127 ? c : '?';
+    return shown;
+}
+
 // What a cave's two files prove, whatever their names: kept by the checksums of the level file and its run.
 struct CaveCheck { std::string damage, refusal; bool cleared; int author_ms; };
 struct CaveFilesKey {
@@ -177,15 +188,38 @@ void forget_proven_caves()
     proven_file_read = proven_file_behind = false;
 }
 
-// The clears kept from earlier runs: "LEVEL RUN MS" a line, the two checksums in hex. Anything else in the
-// file is passed over; a cave not found there is simply proved again.
+// What a proof flies against besides the cave's two files: the tiles' pixels and the ship's collision
+// picture. The file's clears stand only for the data they were flown with.
+unsigned proof_data_checksum()
+{
+    unsigned hash = 2166136261u;
+    auto add = [&hash](BITMAP *picture) {
+        for (int y = 0; picture && y < picture->h; y++)
+            for (int x = 0; x < picture->w; x++)
+                hash = (hash ^ (unsigned)getpixel(picture, x, y)) * 16777619u;
+    };
+    for (int tileset = 0; GameData && tileset < TILESET_COUNT; tileset++)
+        add((BITMAP *)GameData[tileset_entries[tileset]].dat);
+    if (GameData)
+        add((BITMAP *)GameData[DATA_SHIP_MASK].dat);
+    return hash;
+}
+
+const char PROVEN_HEADER[] = "vorlake proven caves 1 %08x\n";   // the rules' version, the data's checksum
+
+// The clears kept from earlier runs: "LEVEL RUN MS" a line, the two checksums in hex, under the header.
+// Anything else in the file is passed over; a cave not found there is simply proved again.
 static void read_proven_file()
 {
     proven_file_read = true;
     std::string text;
     if (!proven_caves_path || read_game_file(proven_caves_path, PROVEN_FILE_MAX, text) != GAME_FILE_READ)
         return;
-    for (size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
+    char header[64];
+    snprintf(header, sizeof header, PROVEN_HEADER, proof_data_checksum());
+    if (text.compare(0, strlen(header), header) != 0)
+        return;   // another version's rules or data: every cave is proved again, and the file written anew
+    for (size_t start = strlen(header), end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
         unsigned level, run;
         int author_ms, used;
         const std::string line = text.substr(start, end - start);
@@ -200,7 +234,9 @@ static void write_proven_file()
 {
     if (!proven_caves_path || !proven_file_behind)
         return;
-    std::string text;
+    char header[64];
+    snprintf(header, sizeof header, PROVEN_HEADER, proof_data_checksum());
+    std::string text = header;
     for (const auto &known : proven) {
         if (!known.second.cleared)
             continue;
@@ -317,7 +353,7 @@ void list_caves(std::vector<CaveEntry> *entries, const char *folder_name)
             if (const char *reason = read_cave_part(entry.path, &source, SOURCE_FILE_MAX))
                 entry.damage = reason;
             else if (!make_cave(source, file.c_str(), &parsed, &tiles, &errors))
-                entry.damage = errors.empty() ? "not yet a cave: its source has a fault" : errors[0];
+                entry.damage = errors.empty() ? "not yet a cave: its source has a fault" : shown_text(errors[0], 160);
             else
                 entry.refusal = "no level file yet: Enter opens it, Ctrl+S saves it";
         }
@@ -627,15 +663,6 @@ static void pack_lines(const std::string &text, std::vector<std::string> *lines,
     }
 }
 
-// A pack's name as the screen can show it: printable characters, at most 48.
-static std::string shown_name(const std::string &line)
-{
-    std::string name;
-    for (char c : line)
-        if (c >= 32 && c < 127 && name.size() < 48)
-            name += c;
-    return name;
-}
 
 static void read_pack(const std::string &folder, const std::string &folder_name, CavePack *pack,
                       std::map<std::string, std::pair<CaveCheck, unsigned>> *checked)
@@ -654,7 +681,7 @@ static void read_pack(const std::string &folder, const std::string &folder_name,
         pack->damage = "its pack.txt names no caves (a name, then one cave a line)";
         return;
     }
-    pack->name = shown_name(lines[0]);
+    pack->name = shown_text(lines[0], 48);
     if (lines.size() > PACK_CAVES_MAX + 1) {
         pack->damage = "it names more than " + std::to_string(PACK_CAVES_MAX) + " caves";
         return;
@@ -662,7 +689,7 @@ static void read_pack(const std::string &folder, const std::string &folder_name,
     // Every cave is taken (the first fault names the pack's damage); one named again is not checked again.
     for (size_t i = 1; i < lines.size(); i++) {
         const std::string path = pack->folder + "/" + lines[i] + ".vk";
-        const std::string shown = shown_name(lines[i]).substr(0, 32);
+        const std::string shown = shown_text(lines[i], 32);
         if (!valid_cave_name(lines[i])) {
             pack->damage = shown + ": no cave name";
             break;

@@ -71,6 +71,10 @@ bool run_clears_cave(const Cave &cave, const unsigned char *steps, int count, co
 // folder's caves.proven, set at start; null: in memory only), a file of the game's own, never in caves/
 // where another player's files come in.
 extern const char *proven_caves_path;
+// The file's first line: the version of the checks and flight a clear was proved by, and the checksum of
+// the data it was flown against (tiles, ship); a file with another is passed over.
+extern const char PROVEN_HEADER[];
+unsigned proof_data_checksum();
 int proven_caves_count();
 void forget_proven_caves();   // as at start: nothing known, the file read again at the next listing
 

@@ -208,12 +208,17 @@ TEST_F(CaveFolderTest, APackOfManyLinesIsBoundedAndAListingFliesEachRunOnce)
     const std::string kept = out("caves.proven");
     char line[64];
     snprintf(line, sizeof line, "%08x %08x 1230\n", caves[0].checksum, bytes_checksum(file_text(in("one.run"))));
-    write_text(kept, std::string("junk line\n") + line + "0000zz 1 1\n");
+    char header[64];
+    snprintf(header, sizeof header, PROVEN_HEADER, proof_data_checksum());
     proven_caves_path = kept.c_str();
-    forget_proven_caves();   // as a new run starts
-    list_caves(&caves);
-    EXPECT_TRUE(caves[0].cleared);
-    EXPECT_EQ(caves[0].author_ms, 1230);
+    for (bool same_data : {false, true}) {
+        write_text(kept, (same_data ? header : "vorlake proven caves 1 00000000\n") + std::string("junk line\n") +
+                             line + "0000zz 1 1\n");
+        forget_proven_caves();   // as a new run starts
+        list_caves(&caves);
+        EXPECT_EQ(caves[0].cleared, same_data) << "a clear proved against other tiles or another ship is not taken";
+        EXPECT_EQ(caves[0].author_ms, same_data ? 1230 : 0);
+    }
     proven_caves_path = nullptr;
 }
 
