@@ -336,3 +336,30 @@ TEST_F(HighScores, TheCavesOfThePlayersOwnFollowTheCampaignsUnderYourCaves)
     cave_folder = saved_folder;
     EXPECT_EQ(std::system((std::string("rm -rf ") + folder).c_str()), 0);
 }
+
+// Many rows of one's own under "No cave flown yet": however far the marker goes down, the table scrolls so
+// that its row is shown, the marker beside it.
+TEST_F(HighScores, TheMarkerIsAlwaysOnAShownRow)
+{
+    use_settings_text("", 0);
+    char folder[] = "/tmp/vorlake-hub-rows-XXXXXX";
+    ASSERT_TRUE(mkdtemp(folder));
+    const char *saved_folder = cave_folder;
+    cave_folder = folder;
+    for (int i = 0; i < 40; i++)
+        std::ofstream(cave_path("junk" + std::to_string(100 + i), "vk")) << "not a level at all";
+    std::vector<bool> marker_shown;
+    at_wait = [&](int wait) {
+        bool shown = false;
+        for (int y = 40; y < 440 && !shown; y++)
+            shown = getpixel(screen, 64 - 8 - 16, y) == MARKER_COLOUR;
+        marker_shown.push_back(shown);
+        if (wait < 45)
+            typed = {KEY_DOWN << 8};
+    };
+    show_high_scores(HUB_FROM_MENU);
+    ASSERT_GE(marker_shown.size(), 40u);
+    EXPECT_EQ(marker_shown, std::vector<bool>(marker_shown.size(), true));
+    cave_folder = saved_folder;
+    EXPECT_EQ(std::system((std::string("rm -rf ") + folder).c_str()), 0);
+}
