@@ -30,13 +30,8 @@ check "a failed save stays in the editor" [ "$(lit_pixels failed_save.png 640x42
 # The reason is long: two lines at the foot, where the editor's own hint takes one.
 check "and says so at the foot, on two lines" [ "$(lit_pixels failed_save.png 640x8+0+460)" -gt 100 ]
 check "caves is left as it was" [ -f caves ] && [ ! -s caves ]
-stop_game
-rm -f caves
+rm -f caves                             # the same cave goes on being edited, and saved below
 
-start_game
-reach_main_menu
-xdotool key --delay 150 Down Down Down Down Down Return; sleep 0.4   # "Cave Editor": the list of caves
-press Return                            # "New cave"
 read -r ORIGIN_X ORIGIN_Y < <(picture_origin)
 check "the picture is found on the display" [ -n "$ORIGIN_X" ]
 # Palette icons stand 36 pixels apart from x 4 on y 435..467: the goal pad is the ninth, the start the tenth.
