@@ -75,8 +75,8 @@ static std::string many_caves_folder()
     for (int i = 0; i < 2000; i++) {
         static Cave cave;
         cave = edit_cave;
-        cave.cells[CAVE_WALKING][3 + i / 20 % 4][3 + i % 20] = CAVE_ROCK;
-        cave.cells[CAVE_WALKING][7][3 + i / 80 % 16] = CAVE_ROCK;
+        cave.cells[CAVE_WALKING][3 + i / 20 % 4][3 + i % 20] = CAVE_ROCK;   // 80 places, times 25 below
+        cave.cells[CAVE_WALKING][8 + i / 80 / 20][3 + i / 80 % 20] = CAVE_ROCK;
         char cave_name[16];
         snprintf(cave_name, sizeof cave_name, "c%04d", i);
         save_cave(cave_name, cave, steps.data(), (int)steps.size());
@@ -99,8 +99,8 @@ static void BM_ListTwoThousandCaves(benchmark::State &state)
     int cleared = 0;
     for (const CaveEntry &entry : entries)
         cleared += entry.cleared;
-    if (cleared != 2000) {
-        state.SkipWithError("the caves are not all cleared");
+    if (cleared != 2000 || proven_caves_count() != 2000) {
+        state.SkipWithError("the caves are not 2,000 cleared caves, each another file");
         return;
     }
     for (auto _ : state) {

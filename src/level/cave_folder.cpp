@@ -129,8 +129,13 @@ bool read_clearing_run(const std::string &path, unsigned char *steps, int capaci
 bool run_clears_cave(const Cave &cave, const unsigned char *steps, int count, const Assists &assists)
 {
     static CaveTiles tiles;
-    static Level *proof_level;
     build_cave_tiles(cave, &tiles);
+    return run_clears_tiles(tiles, steps, count, assists);
+}
+
+bool run_clears_tiles(const CaveTiles &tiles, const unsigned char *steps, int count, const Assists &assists)
+{
+    static Level *proof_level;
     if (!GameData || tiles.tileset < 0 || tiles.tileset >= TILESET_COUNT || !GameData[tileset_entries[tiles.tileset]].dat)
         return false;   // no tiles to meet the rock with
     if (!proof_level)
@@ -266,7 +271,8 @@ static CaveCheck check_cave_files(const std::string &path, unsigned *checksum)
     if (known != proven.end())
         return known->second;
     static Cave cave;
-    if (const char *reason = read_cave_bytes(level, &cave)) {
+    static CaveTiles tiles;   // the file's own: the cave's walking layer and start, as the maker would choose them
+    if (const char *reason = read_cave_bytes(level, &cave, &tiles)) {
         check.damage = reason;
     } else {
         std::vector<CaveProblem> problems;
@@ -279,7 +285,7 @@ static CaveCheck check_cave_files(const std::string &path, unsigned *checksum)
     if (check.damage.empty() && has_run) {
         if (!run_fits(run, *checksum, listed_run, RUN_MAX_STEPS, &count, &header))
             check.refusal = "its clearing run does not reach the goal";   // kept beside another version
-        else if (!(check.cleared = run_clears_cave(cave, listed_run, count, header.assists)))
+        else if (!(check.cleared = run_clears_tiles(tiles, listed_run, count, header.assists)))
             check.refusal = "its clearing run does not reach the goal";
         else
             check.author_ms = count * 10;

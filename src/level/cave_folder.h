@@ -66,6 +66,8 @@ bool read_clearing_run(const std::string &path, unsigned char *steps, int capaci
 // Whether a run, flown again through the flight step from the cave's start, reaches its goal: what makes a
 // kept run a clear. The game's level and tiles are lent for it and given back.
 bool run_clears_cave(const Cave &cave, const unsigned char *steps, int count, const struct Assists &assists);
+// The same on a level file's own tiles (the same walking layer and start the cave's read-back gives).
+bool run_clears_tiles(const CaveTiles &tiles, const unsigned char *steps, int count, const struct Assists &assists);
 // What listings have proved, kept by the checksums of a level file and its run: a cave listed again with
 // the same two files is not flown again. The clears are kept between runs in proven_caves_path (the game
 // folder's caves.proven, set at start; null: in memory only), a file of the game's own, never in caves/

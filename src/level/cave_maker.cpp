@@ -958,7 +958,7 @@ static void take_start_back(Cave *cave, int x, int y)
     }
 }
 
-const char *read_cave_bytes(const std::string &file, Cave *cave)
+const char *read_cave_bytes(const std::string &file, Cave *cave, CaveTiles *file_tiles)
 {
     static CaveTiles tiles;
     memset(&tiles, 0, sizeof tiles);
@@ -1013,5 +1013,11 @@ const char *read_cave_bytes(const std::string &file, Cave *cave)
     }
     take_rock_back(cave, tiles);
     take_start_back(cave, x, y);
+    if (file_tiles) {
+        *file_tiles = tiles;
+        file_tiles->start_x = x;
+        file_tiles->start_y = y;
+        file_tiles->tileset = tileset;
+    }
     return nullptr;
 }
