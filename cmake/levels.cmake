@@ -1,6 +1,6 @@
 # The level maker and the level files: levels/levelNN.txt becomes ${GAME_DIR}/levelNN.vk, and its par
 # times, when the source gives them, ${GAME_DIR}/levelNN.par.
-add_executable(make_level tools/make_level.cpp src/level/cave_maker.cpp)
+add_executable(make_level tools/make_level.cpp src/level/cave_maker.cpp src/shell/packed.cpp)
 target_include_directories(make_level PRIVATE tools src)
 target_link_libraries(make_level PRIVATE PkgConfig::ALLEGRO)
 set_target_properties(make_level PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tools)

@@ -3,6 +3,9 @@
 
 #include "shell/settings.h"
 
+#include <cstdlib>
+#include <cstring>
+
 static const Assists NO_ASSISTS = {FULL_SPEED, 0, 0};
 
 Assists chosen_assists = NO_ASSISTS;
@@ -27,11 +30,23 @@ bool any_assist(const Assists &assists)
     return assists.speed != FULL_SPEED || assists.endless_fuel || assists.cool_engine;
 }
 
+// A value as the game writes one, a whole decimal number: "50abc", "0x32", "062", "+1" or "1 1" is no value
+// (the library's reader would take a number from each), so the key takes its default.
+static int whole_number(const char *name, int default_value)
+{
+    const char *text = setting_text(ASSIST_SECTION, name);
+    if (!text)
+        return default_value;
+    const size_t length = strlen(text);
+    if (length == 0 || length > 3 || strspn(text, "0123456789") != length || (length > 1 && text[0] == '0'))
+        return default_value;
+    return atoi(text);
+}
+
 void read_assists()
 {
-    Assists read = {read_setting_int(ASSIST_SECTION, "speed", FULL_SPEED),
-                    read_setting_int(ASSIST_SECTION, "endless_fuel", 0),
-                    read_setting_int(ASSIST_SECTION, "cool_engine", 0)};
+    Assists read = {whole_number("speed", FULL_SPEED), whole_number("endless_fuel", 0),
+                    whole_number("cool_engine", 0)};
     chosen_assists = NO_ASSISTS;
     if (valid_speed(read.speed))
         chosen_assists.speed = read.speed;

@@ -11,7 +11,7 @@ enum { FULL_SPEED = 100, SLOWEST_SPEED = 50, SPEED_STEP = 10 };
 extern Assists chosen_assists;   // what the Assist screen shows and stores
 extern Assists flight_assists;   // what the flight in progress (or the run being watched) uses
 
-void read_assists();             // section "assist"; a value out of range takes its default
+void read_assists();             // section "assist"; a value out of range or not a whole decimal number takes its default
 void store_assists();            // chosen_assists into the settings held in memory
 void take_chosen_assists();      // a cave starts: its flight uses what is chosen now
 bool any_assist(const Assists &assists);

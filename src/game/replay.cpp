@@ -154,7 +154,7 @@ void put_run_file_checksum(unsigned char *data, size_t size)
         data[AT_FILE_CHECKSUM + i] = (unsigned char)((sum >> (8 * i)) & 0xff);
 }
 
-static std::string run_file_bytes(const RunHeader &header, const unsigned char *steps, int count)
+std::string run_file_bytes(const RunHeader &header, const unsigned char *steps, int count)
 {
     BitWriter body;
     int recent[RECENT_BYTES] = {-1, -1, -1, -1};

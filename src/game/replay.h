@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 #include "game/assists.h"
 
@@ -63,6 +64,7 @@ struct RunHeader {
 // The file: header with a checksum of the whole file, then runs of equal steps. The reader takes nothing
 // on trust; a reason when refused. Files of the first format, which had no checksum, are refused.
 bool write_run_file(const char *path, const RunHeader &header, const unsigned char *steps, int count);
+std::string run_file_bytes(const RunHeader &header, const unsigned char *steps, int count);   // what it writes
 const char *parse_run(const unsigned char *data, size_t size, int level, unsigned checksum,
                       unsigned char *steps, int capacity, int *count, RunHeader *header = nullptr);
 const char *read_run_file(const char *path, int level, unsigned checksum, unsigned char *steps, int capacity,

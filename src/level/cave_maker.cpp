@@ -4,6 +4,7 @@
 
 #include "../../tools/tileset_layout.h"
 #include "shell/datafile.h"
+#include "shell/packed.h"
 
 #include <allegro.h>
 
@@ -631,6 +632,15 @@ void check_cave(const Cave &cave, std::vector<CaveProblem> *problems)
                 return;
             }
 
+    // A ship standing on the goal has reached it before it flies: a cave needs a way to fly.
+    if ((y + CAVE_SHIP_H) % CAVE_CELL == 0 && (y + CAVE_SHIP_H) / CAVE_CELL < CAVE_GRID)
+        for (int col = x / CAVE_CELL; col <= (x + CAVE_SHIP_W - 1) / CAVE_CELL; col++)
+            if (walking[(y + CAVE_SHIP_H) / CAVE_CELL][col] == TILE_PAD_GOAL) {
+                problem(problems, AT_START, start_col, start_row,
+                        "the start stands on the goal pad: the ship must fly to it");
+                return;
+            }
+
     // A pad hanging in the open is no floor: some cell of it must lie on rock (or metal, or a pad).
     for (int row = 0; row < CAVE_GRID - 1; row++)
         for (int col = 0; col < CAVE_GRID;) {
@@ -700,31 +710,42 @@ bool make_cave(const std::string &source, const char *name, Cave *cave, CaveTile
 
 // ---- The writers ----
 
-bool write_level_file(const char *path, const CaveTiles &tiles)
+static void put_word(std::string *out, int value)
 {
-    PACKFILE *file = pack_fopen(path, "wp");
-    if (!file)
-        return false;
-    pack_iputw(tiles.start_x, file);
-    pack_iputw(tiles.start_y, file);
-    pack_putc(tiles.tileset, file);
-    pack_iputl(0, file);   // fields the game skips
-    pack_putc(0, file);
+    out->push_back((char)(value & 0xff));
+    out->push_back((char)((value >> 8) & 0xff));
+}
+
+std::string level_file_bytes(const CaveTiles &tiles)
+{
+    std::string plain;
+    put_word(&plain, tiles.start_x);
+    put_word(&plain, tiles.start_y);
+    plain.push_back((char)tiles.tileset);
+    plain.append(5, '\0');   // fields the game skips
     for (int layer = 0; layer < CAVE_LAYER_COUNT; layer++) {
         const CaveMap &block = tiles.blocks[layer];
-        pack_iputw(block.row, file);
-        pack_iputw(block.row + block.height, file);
-        pack_iputw(block.col, file);
-        pack_iputw(block.col + block.width, file);
+        put_word(&plain, block.row);
+        put_word(&plain, block.row + block.height);
+        put_word(&plain, block.col);
+        put_word(&plain, block.col + block.width);
         for (int row = block.row; row < block.row + block.height; row++)
             for (int col = block.col; col < block.col + block.width; col++)
-                pack_putc(tiles.cells[layer][row][col], file);
+                plain.push_back((char)tiles.cells[layer][row][col]);
     }
-    if (pack_fclose(file) != 0) {
+    return pack_file_bytes(plain);
+}
+
+bool write_level_file(const char *path, const CaveTiles &tiles)
+{
+    const std::string bytes = level_file_bytes(tiles);
+    FILE *file = fopen(path, "wb");
+    bool written = file && fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    if (file && fclose(file) != 0)
+        written = false;
+    if (!written)
         remove(path);
-        return false;
-    }
-    return true;
+    return written;
 }
 
 std::string par_file_path(const std::string &level_path)
@@ -861,15 +882,29 @@ std::string cave_source_text(const Cave &cave, const char *title)
 
 // ---- A level file read back ----
 
-static bool read_block(PACKFILE *file, CaveTiles *tiles, int layer)
+// A level file's contents read front to back; past the end every field reads as EOF.
+struct LevelReader { const std::string &bytes; size_t at; };
+
+static int read_byte(LevelReader &in)
 {
-    const int y1 = pack_igetw(file), y2 = pack_igetw(file), x1 = pack_igetw(file), x2 = pack_igetw(file);
+    return in.at < in.bytes.size() ? (unsigned char)in.bytes[in.at++] : EOF;
+}
+
+static int read_word(LevelReader &in)
+{
+    const int low = read_byte(in), high = read_byte(in);
+    return low == EOF || high == EOF ? EOF : low | high << 8;
+}
+
+static bool read_block(LevelReader &in, CaveTiles *tiles, int layer)
+{
+    const int y1 = read_word(in), y2 = read_word(in), x1 = read_word(in), x2 = read_word(in);
     if (y1 == EOF || y2 == EOF || x1 == EOF || x2 == EOF || y1 < 0 || x1 < 0 || y2 > CAVE_GRID || x2 > CAVE_GRID)
         return false;
     tiles->blocks[layer] = y1 < y2 && x1 < x2 ? CaveMap{x1, y1, x2 - x1, y2 - y1} : CaveMap{0, 0, 0, 0};
     for (int row = y1; row < y2; row++)
         for (int col = x1; col < x2; col++) {
-            const int value = pack_getc(file);
+            const int value = read_byte(in);
             if (value == EOF)
                 return false;
             tiles->cells[layer][row][col] = static_cast<unsigned char>(value);
@@ -879,17 +914,28 @@ static bool read_block(PACKFILE *file, CaveTiles *tiles, int layer)
 
 // Rock is drawn by kind: every rock tile is taken as rock, and where the maker would choose another tile
 // for it, the cell keeps its own tile; until nothing changes, since such a cell is no rock to its neighbours.
+// A cell's choice looks only at its eight neighbours: a pass looks again only at the cells around a change
+// since their last look, in the same order, so it ends as the pass over every cell would.
 static void take_rock_back(Cave *cave, const CaveTiles &tiles)
 {
+    static unsigned char to_look_at[CAVE_GRID][CAVE_GRID];
+    memset(to_look_at, 1, sizeof to_look_at);
     for (bool changed = true; changed;) {
         changed = false;
         for (int row = 0; row < CAVE_GRID; row++)
-            for (int col = 0; col < CAVE_GRID; col++)
-                if (cave->cells[CAVE_WALKING][row][col] == CAVE_ROCK &&
-                    choose_cave_tile(*cave, CAVE_WALKING, col, row) != tiles.cells[CAVE_WALKING][row][col]) {
-                    cave->cells[CAVE_WALKING][row][col] = tiles.cells[CAVE_WALKING][row][col];
-                    changed = true;
-                }
+            for (int col = 0; col < CAVE_GRID; col++) {
+                if (!to_look_at[row][col])
+                    continue;
+                to_look_at[row][col] = 0;
+                if (cave->cells[CAVE_WALKING][row][col] != CAVE_ROCK ||
+                    choose_cave_tile(*cave, CAVE_WALKING, col, row) == tiles.cells[CAVE_WALKING][row][col])
+                    continue;
+                cave->cells[CAVE_WALKING][row][col] = tiles.cells[CAVE_WALKING][row][col];
+                changed = true;
+                for (int r = std::max(row - 1, 0); r <= std::min(row + 1, CAVE_GRID - 1); r++)
+                    for (int c = std::max(col - 1, 0); c <= std::min(col + 1, CAVE_GRID - 1); c++)
+                        to_look_at[r][c] = 1;
+            }
     }
 }
 
@@ -916,21 +962,23 @@ static void take_start_back(Cave *cave, int x, int y)
     }
 }
 
-const char *read_cave_file(const char *path, Cave *cave)
+const char *read_cave_bytes(const std::string &file, Cave *cave, CaveTiles *file_tiles)
 {
     static CaveTiles tiles;
     memset(&tiles, 0, sizeof tiles);
     clear_cave(cave);
-    PACKFILE *file = pack_fopen(path, "rp");
-    if (!file)
-        return "it is no level file (not a packed file)";
-    const int x = pack_igetw(file), y = pack_igetw(file), tileset = pack_getc(file);
-    pack_igetl(file);
-    const int last = pack_getc(file);
+    // Three whole layers and their fields are all a level holds: more unpacked is no level file.
+    static std::string plain;
+    if (!unpack_file_bytes(file, &plain, 10 + CAVE_LAYER_COUNT * (8 + CAVE_GRID * CAVE_GRID) + 64))
+        return file.size() >= 4 && file.compare(0, 3, "slh") == 0 ? "it is cut short or damaged"
+                                                                   : "it is no level file (not a packed file)";
+    LevelReader in{plain, 0};
+    const int x = read_word(in), y = read_word(in), tileset = read_byte(in);
+    in.at += 4;
+    const int last = read_byte(in);
     bool whole = x != EOF && y != EOF && tileset != EOF && last != EOF;
     for (int layer = 0; layer < CAVE_LAYER_COUNT && whole; layer++)
-        whole = read_block(file, &tiles, layer);
-    pack_fclose(file);
+        whole = read_block(in, &tiles, layer);
     if (!whole)
         return "it is cut short or damaged";
     if (tileset >= TILESET_COUNT)
@@ -970,5 +1018,11 @@ const char *read_cave_file(const char *path, Cave *cave)
     }
     take_rock_back(cave, tiles);
     take_start_back(cave, x, y);
+    if (file_tiles) {
+        *file_tiles = tiles;
+        file_tiles->start_x = x;
+        file_tiles->start_y = y;
+        file_tiles->tileset = tileset;
+    }
     return nullptr;
 }

@@ -65,10 +65,12 @@ bool make_cave(const std::string &source, const char *source_name, Cave *cave, C
                std::vector<std::string> *errors);
 // The source that make_cave turns into this cave's level file.
 std::string cave_source_text(const Cave &cave, const char *title);
-// A level file read back into what its maker drew; a reason when it is no level file.
-const char *read_cave_file(const char *path, Cave *cave);
+// A level file's bytes (read whole by the checked reader) back into what its maker drew; a reason when they
+// are no level file. file_tiles, when given, receives the file's own tiles, start and tileset.
+const char *read_cave_bytes(const std::string &file, Cave *cave, CaveTiles *file_tiles = nullptr);
 
-bool write_level_file(const char *path, const CaveTiles &tiles);   // an Allegro packed file
+std::string level_file_bytes(const CaveTiles &tiles);   // an Allegro packed file, made in memory
+bool write_level_file(const char *path, const CaveTiles &tiles);   // those bytes, for the maker's command
 // "level07.vk" -> "level07.par"; the text of that file ("par G S B" in milliseconds).
 std::string par_file_path(const std::string &level_path);
 std::string par_file_text(const Cave &cave);

@@ -1,5 +1,6 @@
 // clock.cpp -- the frame clock.
 #include "shell/clock.h"
+#include "shell/program.h"
 
 #include <allegro.h>
 
@@ -47,6 +48,7 @@ void update_frame_clock()
 
 void wait_for_frame(int carried_ms)
 {
+    quit_if_signalled();   // every loop passes here once a frame
     if (!frame_timers_running)
         return;
     // One rest for the whole wait where possible: each wake-up costs more than the wait itself.

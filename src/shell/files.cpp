@@ -37,15 +37,11 @@ static int open_regular(const char *path, long max_size, GameFileStatus *status,
     return file;
 }
 
-GameFileStatus read_game_file(const char *path, long max_size, std::string &contents)
+// The whole of an open regular file, read to one byte past the limit at most: the size told may be out of
+// date (a file still being written). False when a read fails (errno says why) or the limit is passed.
+static bool read_open_file(int file, const struct stat &info, long max_size, std::string &contents, bool *too_long)
 {
-    contents.clear();
-    GameFileStatus status;
-    struct stat info;
-    const int file = open_regular(path, max_size, &status, &info);
-    if (file < 0)
-        return status;
-    // The size told may be out of date (a file still being written): the read stops one byte past the limit.
+    *too_long = false;
     contents.resize((size_t)info.st_size + 1);
     size_t got = 0;
     for (;;) {
@@ -58,23 +54,94 @@ GameFileStatus read_game_file(const char *path, long max_size, std::string &cont
         if (read_now < 0 && errno == EINTR)
             continue;
         if (read_now < 0) {
-            const int error = errno;
-            close(file);
             contents.clear();
-            errno = error;
-            return GAME_FILE_UNREADABLE;
+            return false;
         }
         if (read_now == 0)
             break;
         got += (size_t)read_now;
     }
-    close(file);
     contents.resize(got);
     if ((long)got > max_size) {
         contents.clear();
-        return GAME_FILE_REFUSED;
+        *too_long = true;
+        return false;
     }
-    return GAME_FILE_READ;
+    return true;
+}
+
+GameFileStatus read_game_file(const char *path, long max_size, std::string &contents)
+{
+    contents.clear();
+    GameFileStatus status;
+    struct stat info;
+    const int file = open_regular(path, max_size, &status, &info);
+    if (file < 0)
+        return status;
+    bool too_long;
+    const bool read_whole = read_open_file(file, info, max_size, contents, &too_long);
+    const int error = errno;
+    close(file);
+    errno = error;
+    return read_whole ? GAME_FILE_READ : too_long ? GAME_FILE_REFUSED : GAME_FILE_UNREADABLE;
+}
+
+const char *const NO_SUCH_FILE = "there is no such file";
+
+// The folder a path lies in, as the system names it with every link resolved; "" when there is none.
+static std::string real_folder(const std::string &folder)
+{
+    char *resolved = realpath(folder.empty() ? "." : folder.c_str(), nullptr);
+    if (!resolved)
+        return "";
+    std::string result = resolved;
+    free(resolved);
+    return result;
+}
+
+const char *read_checked_file(const std::string &path, const std::string &folder, long max_size,
+                              std::string &contents)
+{
+    contents.clear();
+    struct stat named;
+    if (lstat(path.c_str(), &named) != 0)
+        return errno == ENOENT ? NO_SUCH_FILE : "it cannot be read";
+    // Followed only to a file of the same folder tree, whatever link leads there (the file's own, or a
+    // folder's on the way): what a player is given cannot make the game read a file of the system's.
+    char *resolved = realpath(path.c_str(), nullptr);
+    if (!resolved)
+        return S_ISLNK(named.st_mode) ? "it is a link to nothing" : "it cannot be read";
+    const std::string to = resolved;
+    free(resolved);
+    const std::string inside = real_folder(folder), prefix = inside == "/" ? inside : inside + "/";
+    if (inside.empty() || to.compare(0, prefix.size(), prefix) != 0)
+        return "it is a link to a file outside its folder";
+    struct stat target;
+    if (stat(to.c_str(), &target) != 0)
+        return "it cannot be read";
+    if (!S_ISREG(target.st_mode))
+        return "it is a pipe, a device or a folder, not a file";
+    // Opened without waiting: a pipe swapped in after the look above must not hang the game either.
+    const int file = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (file < 0)
+        return errno == ENOENT ? NO_SUCH_FILE : "it cannot be read";
+    struct stat opened;
+    const char *reason = nullptr;
+    bool too_long = false;
+    if (fstat(file, &opened) != 0)
+        reason = "it cannot be read";
+    else if (!S_ISREG(opened.st_mode))
+        reason = "it is a pipe, a device or a folder, not a file";
+    else if (opened.st_dev != target.st_dev || opened.st_ino != target.st_ino)
+        reason = "it was changed while it was read";
+    else if (opened.st_size > max_size)
+        reason = "it is larger than such a file may be";
+    else if (!read_open_file(file, opened, max_size, contents, &too_long))
+        reason = too_long ? "it is larger than such a file may be" : "it cannot be read";
+    close(file);
+    if (reason)
+        contents.clear();
+    return reason;
 }
 
 GameFileStatus check_game_file(const char *path, long max_size)

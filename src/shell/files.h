@@ -17,6 +17,13 @@ GameFileStatus read_game_file(const char *path, long max_size, std::string &cont
 // The same test, for a file the library opens and reads itself.
 GameFileStatus check_game_file(const char *path, long max_size);
 
+// A file another player may have made (a cave, a pack, a cave named on the command line): read only when it
+// is a regular file, or a link to one inside `folder` (any depth), of at most max_size bytes. Null when read;
+// else why not, in words about the file's kind, never its content. NO_SUCH_FILE when it is missing.
+const char *read_checked_file(const std::string &path, const std::string &folder, long max_size,
+                              std::string &contents);
+extern const char *const NO_SUCH_FILE;
+
 // A save writes PATH.saving-XXXXXX and renames it over PATH: one killed halfway leaves that file. Such files of
 // PATH go (regular files with exactly such names only).
 void remove_unfinished_saves(const std::string &path);

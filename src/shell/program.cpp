@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cerrno>
+#include <csignal>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -20,6 +21,7 @@
 #include "game/masks.h"
 #include "game/medals.h"
 #include "game/replay.h"
+#include "level/cave_folder.h"
 #include "level/level.h"
 #include "fx/music.h"
 #include "fx/particles.h"
@@ -119,14 +121,9 @@ void fatal_error(const char *message)
     exit(1);
 }
 
-void quit_program(Backdrop backdrop)
+// What "Yes" to "Really Quit?" does: the settings stored and written, everything released, status 0.
+[[noreturn]] static void end_program()
 {
-    clear_keybuf();
-    int answer = run_menu(backdrop, (FONT *)GameData[DATA_TITLE_FONT].dat, "Really Quit?", 2,
-                          (FONT *)GameData[DATA_ITEM_FONT].dat, "Yes\0No");
-    if (answer != 0)
-        return;
-
     write_quit_settings();
 
     destroy_bitmap(back_buffer);
@@ -151,6 +148,40 @@ void quit_program(Backdrop backdrop)
         show_error("The settings could not be saved: vorlake.ini keeps the ones from before.");
     allegro_exit();
     exit(0);
+}
+
+void quit_program(Backdrop backdrop)
+{
+    clear_keybuf();
+    int answer = run_menu(backdrop, (FONT *)GameData[DATA_TITLE_FONT].dat, "Really Quit?", 2,
+                          (FONT *)GameData[DATA_ITEM_FONT].dat, "Yes\0No");
+    if (answer == 0)
+        end_program();
+}
+
+volatile sig_atomic_t quit_signal = 0;
+
+static void note_quit_signal(int number)
+{
+    quit_signal = number;
+}
+
+// After the library's own handlers (allegro_init installs them, and they end the program at once with an
+// abort): these take their place and only note the signal.
+void catch_quit_signals()
+{
+    struct sigaction action = {};
+    action.sa_handler = note_quit_signal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (int number : {SIGTERM, SIGINT, SIGHUP})
+        sigaction(number, &action, nullptr);
+}
+
+void quit_if_signalled()
+{
+    if (quit_signal && back_buffer && GameData)
+        end_program();
 }
 
 // Without a sound device every driver the library tries (ALSA, JACK, ...) prints pages of its own errors:
@@ -187,8 +218,12 @@ void start_up()
     snprintf(title, sizeof title, "Vorlake %s", VERSION_TEXT);
     set_window_title(title);
 
+    catch_quit_signals();
     open_settings("vorlake.ini");
     sweep_leftovers(run_folder);
+    finish_cave_saves();
+    proven_caves_path = "caves.proven";
+    remove_unfinished_saves(proven_caves_path);
     read_saved_game();
     read_par_times();
     read_assists();
@@ -222,6 +257,7 @@ void start_up()
     build_mask((BITMAP *)GameData[DATA_SHIP_MASK].dat, MASK_SHIP);
 
     install_frame_timers();   // only now, after everything has been loaded
+    catch_quit_signals();     // again, over whatever the drivers installed since
 
     play_intro();
 

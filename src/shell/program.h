@@ -2,6 +2,7 @@
 #pragma once
 
 #include <allegro.h>
+#include <csignal>
 
 #define VERSION_TEXT "BETA VERSION"
 
@@ -19,6 +20,11 @@ void select_graphics_mode(int card, int width, int height);
 // (started from the desktop's menu, nobody reads the terminal).
 void show_error(const char *format, ...) __attribute__((format(printf, 1, 2)));
 void quit_program(void (*backdrop)(void));   // returns only when the player declines
+// SIGTERM, SIGINT and SIGHUP (a desktop's log-out, Ctrl+C) only set quit_signal; every loop's frame wait
+// then ends the program as "Quit" does: settings saved, status 0.
+extern volatile sig_atomic_t quit_signal;
+void catch_quit_signals();
+void quit_if_signalled();
 void trace(const char *format, ...);         // diagnostics hook; does nothing
 
 void start_up();          // everything before the main menu, in its fixed order

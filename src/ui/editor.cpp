@@ -1,5 +1,6 @@
 // editor.cpp -- the cave editor: painting, autotiling, undo, the view, test flights, saving, the cave list.
 #include "ui/editor.h"
+#include "ui/high_scores.h"
 
 #include <algorithm>
 #include <cmath>
@@ -421,14 +422,14 @@ void editor_take_clearing_run(const unsigned char *steps, int count, int time_ms
     }
 }
 
-std::string editor_save()
+CaveSaveResult editor_save()
 {
     editor_end_step();
-    const std::string complaint = save_cave(edit_name, edit_cave, edit_cleared ? clearing_run.data() : nullptr,
+    const CaveSaveResult result = save_cave(edit_name, edit_cave, edit_cleared ? clearing_run.data() : nullptr,
                                             edit_cleared ? (int)clearing_run.size() : 0);
-    if (complaint.empty())
+    if (result.saved && result.fault.empty())
         edit_changed = false;
-    return complaint;
+    return result;
 }
 
 // ---- The picture ----
@@ -596,22 +597,29 @@ static void draw_panel(BITMAP *target)
     char time[24] = "";
     if (edit_cleared)
         format_time(time, sizeof time, author_ms);
-    snprintf(line, sizeof line, "%s%s  %s", edit_name.c_str(), edit_changed ? "*" : "",
-             edit_cleared ? "cleared" : "not cleared");
-    textout_ex(target, font, line, text_x, PANEL_Y + 14, colour_text, -1);
+    // The state always shows whole: a long name gives way.
+    snprintf(line, sizeof line, "%s  %s", edit_changed ? "*" : "", edit_cleared ? "cleared" : "not cleared");
+    const std::string name = fit_text(font, edit_name, PICTURE_W - 4 - text_x - text_length(font, line));
+    textout_ex(target, font, (name + line).c_str(), text_x, PANEL_Y + 14, colour_text, -1);
     if (edit_cleared) {
         snprintf(line, sizeof line, "author time %s", time);
         textout_ex(target, font, line, text_x, PANEL_Y + 24, colour_text, -1);
     }
     const bool message = !message_text.empty() && tick_count < message_until;
     if (message) {
-        textout_ex(target, font, message_text.c_str(), 4, PICTURE_H - 10, colour_yellow, -1);
+        const std::vector<std::string> lines = wrap_text(font, message_text, PICTURE_W - 8, 2);
+        // On black, over the palette icons' feet: two lines reach up to them.
+        rectfill(target, 0, PICTURE_H - 10 * (int)lines.size() - 1, PICTURE_W - 1, PICTURE_H - 1, 0);
+        for (size_t i = 0; i < lines.size(); i++)
+            textout_ex(target, font, lines[i].c_str(), 4, PICTURE_H - 10 * (int)(lines.size() - i), colour_yellow, -1);
     } else if (edit_status.empty()) {
         textout_ex(target, font, "A cave. T: fly from the start  Shift+T: from the cursor  M: cave menu  F1: keys",
                    4, PICTURE_H - 10, colour_text, -1);
     } else {
-        snprintf(line, sizeof line, "Not yet a cave: %s", edit_status.c_str());
-        textout_ex(target, font, line, 4, PICTURE_H - 10, colour_red, -1);
+        const std::vector<std::string> lines = wrap_text(font, "Not yet a cave: " + edit_status, PICTURE_W - 8, 2);
+        rectfill(target, 0, PICTURE_H - 10 * (int)lines.size() - 1, PICTURE_W - 1, PICTURE_H - 1, 0);
+        for (size_t i = 0; i < lines.size(); i++)
+            textout_ex(target, font, lines[i].c_str(), 4, PICTURE_H - 10 * (int)(lines.size() - i), colour_red, -1);
     }
 }
 
@@ -665,17 +673,20 @@ static std::string flying_path;
 static unsigned char kept_run[RUN_MAX_STEPS];
 
 // At the goal, as the campaign's records are: the records written at once, the screen told what was beaten.
+// A flight with any assist keeps records of its own, earns no medal and never replaces the kept run.
 static void note_goal()
 {
-    if (flight_assists.endless_fuel || flight_assists.cool_engine) {   // compared with nothing, kept nowhere
-        last_result.new_time = last_result.new_crashes = false;
-        last_result.has_par = false;
-        return;
-    }
-    const LevelRecord before = own_cave_record(flying_checksum);
+    const bool assisted = any_assist(flight_assists);
+    last_result.assisted = assisted;
+    const LevelRecord before = own_cave_record(flying_checksum, assisted);
     last_result.new_time = before.best_ms == NO_RECORD || last_result.time_ms < before.best_ms;
     last_result.new_crashes = before.fewest_crashes == NO_RECORD || last_result.crashes < before.fewest_crashes;
-    note_own_cave_flight(flying_checksum, last_result.time_ms, last_result.crashes);
+    note_own_cave_flight(flying_checksum, last_result.time_ms, last_result.crashes, assisted);
+    last_result.has_par = !assisted && flying_par.gold_ms != NO_RECORD;
+    last_result.medal = assisted ? NO_MEDAL : medal_for(flying_par, last_result.time_ms);
+    last_result.ms_to_next_medal = assisted ? 0 : ms_to_next_medal(flying_par, last_result.time_ms);
+    if (assisted)
+        return;
     // The cave's best run starts as its maker's clearing run; a faster flight to the goal takes its place.
     int kept = 0, count = 0;
     const unsigned char *steps = recorded_steps(&count);
@@ -683,9 +694,14 @@ static void note_goal()
         const std::string run = flying_path.substr(0, flying_path.size() - 3) + ".run";
         write_run_file(run.c_str(), RunHeader{OWN_CAVE, flying_checksum, difficulty, flight_assists}, steps, count);
     }
-    last_result.has_par = flying_par.gold_ms != NO_RECORD;
-    last_result.medal = medal_for(flying_par, last_result.time_ms);
-    last_result.ms_to_next_medal = ms_to_next_medal(flying_par, last_result.time_ms);
+}
+
+void note_own_cave_goal(const char *path, unsigned checksum, const ParTimes &par)
+{
+    flying_path = path;
+    flying_checksum = checksum;
+    flying_par = par;
+    note_goal();
 }
 
 // Frames until Escape, or the key after the goal; then back to the menus' music.
@@ -766,13 +782,13 @@ static void own_cave_key(char *name, int size, const char *what, unsigned checks
     snprintf(name, size, "%s_%08x", what, checksum);
 }
 
-LevelRecord own_cave_record(unsigned checksum)
+LevelRecord own_cave_record(unsigned checksum, bool assisted)
 {
-    char name[32];
+    char name[40];
     LevelRecord record;
-    own_cave_key(name, sizeof name, "time", checksum);
+    own_cave_key(name, sizeof name, assisted ? "assisted_time" : "time", checksum);
     record.best_ms = read_setting_int("caves", name, NO_RECORD);
-    own_cave_key(name, sizeof name, "crashes", checksum);
+    own_cave_key(name, sizeof name, assisted ? "assisted_crashes" : "crashes", checksum);
     record.fewest_crashes = read_setting_int("caves", name, NO_RECORD);
     if (record.best_ms <= 0)
         record.best_ms = NO_RECORD;
@@ -781,19 +797,46 @@ LevelRecord own_cave_record(unsigned checksum)
     return record;
 }
 
-void note_own_cave_flight(unsigned checksum, int time_ms, int crashes)
+void note_own_cave_flight(unsigned checksum, int time_ms, int crashes, bool assisted)
 {
-    const LevelRecord record = own_cave_record(checksum);
-    char name[32];
+    const LevelRecord record = own_cave_record(checksum, assisted);
+    char name[40];
     if (record.best_ms == NO_RECORD || time_ms < record.best_ms) {
-        own_cave_key(name, sizeof name, "time", checksum);
+        own_cave_key(name, sizeof name, assisted ? "assisted_time" : "time", checksum);
         store_setting("caves", name, time_ms);
     }
     if (record.fewest_crashes == NO_RECORD || crashes < record.fewest_crashes) {
-        own_cave_key(name, sizeof name, "crashes", checksum);
+        own_cave_key(name, sizeof name, assisted ? "assisted_crashes" : "crashes", checksum);
         store_setting("caves", name, crashes);
     }
     save_settings();
+}
+
+static FONT *title_font() { return (FONT *)GameData[DATA_TITLE_FONT].dat; }
+static FONT *item_font() { return (FONT *)GameData[DATA_ITEM_FONT].dat; }
+
+// Why a cave file cannot be flown or opened: on the screen until a key, and on standard error.
+static void show_refusal(const std::string &text)
+{
+    fprintf(stderr, "vorlake: %s\n", text.c_str());
+    if (!back_buffer || !GameData)
+        return;
+    const std::vector<std::string> lines = wrap_text(font, text, PICTURE_W - 64, 8);
+    clear_keybuf();
+    do {
+        wait_for_frame();
+        update_frame_clock();
+        clear_bitmap(back_buffer);
+        textout_centre_ex(back_buffer, title_font(), "Your Cave", PICTURE_W / 2, 5, 15, -1);
+        int y = PICTURE_H / 2 - 6 * (int)lines.size();
+        for (const std::string &line : lines) {
+            textout_centre_ex(back_buffer, font, line.c_str(), PICTURE_W / 2, y, 15, -1);
+            y += 12;
+        }
+        textout_centre_ex(back_buffer, item_font(), "Any key: on to the menu", PICTURE_W / 2, PICTURE_H - 20, 15, -1);
+        present_frame();
+    } while (!keypressed() && frame_timers_running);
+    clear_keybuf();
 }
 
 // One cave file flown from its start; true when its goal was reached, with the flight's time.
@@ -801,12 +844,13 @@ static bool fly_one_cave(const char *path, int *time_ms)
 {
     static Cave cave;
     static CaveTiles tiles;
-    const char *reason = read_cave_file(path, &cave);
+    unsigned checksum = 0;
+    const char *reason = read_cave_file(path, &cave, &checksum);
     std::vector<CaveProblem> problems;
     if (!reason)
         check_cave(cave, &problems);
     if (reason || !problems.empty()) {
-        fprintf(stderr, "%s cannot be flown: %s.\n", path, reason ? reason : problems[0].message.c_str());
+        show_refusal(std::string(path) + " cannot be flown: " + (reason ? reason : problems[0].message.c_str()) + ".");
         return false;
     }
     build_cave_tiles(cave, &tiles);
@@ -816,7 +860,7 @@ static bool fly_one_cave(const char *path, int *time_ms)
     start_own_cave(tiles, tiles.start_x, tiles.start_y, name.c_str());
     flying_file = true;
     flying_path = path;
-    flying_checksum = cave_file_checksum(path);
+    flying_checksum = checksum;
     std::string par_text;
     if (!read_whole_file(par_file_path(path), &par_text, 256) || !parse_par_times(par_text.c_str(), &flying_par))
         flying_par = {NO_RECORD, NO_RECORD, NO_RECORD};
@@ -868,9 +912,6 @@ static void fly_pack(const CavePack &pack)
 }
 
 // ---- The editor's screen ----
-
-static FONT *title_font() { return (FONT *)GameData[DATA_TITLE_FONT].dat; }
-static FONT *item_font() { return (FONT *)GameData[DATA_ITEM_FONT].dat; }
 
 static void show_message(const std::string &text)
 {
@@ -1007,13 +1048,17 @@ static void cave_menu()
     }
 }
 
-static void save_now()
+// True when the edit is kept in caves/ (whole, or as its source when the cave has a fault).
+static bool save_now()
 {
-    const std::string complaint = editor_save();
-    if (complaint.empty())
+    const CaveSaveResult result = editor_save();
+    if (!result.saved)
+        show_message(result.failure);
+    else if (result.fault.empty())
         show_message("Saved as " + cave_path(edit_name, "vk") + (edit_cleared ? ", cleared." : ", not yet cleared."));
     else
-        show_message("Saved the source only: " + complaint);
+        show_message("Saved the source only: " + result.fault);
+    return result.saved;
 }
 
 static void show_keys()
@@ -1051,10 +1096,8 @@ static bool leave_editor()
     clear_keybuf();
     const int choice = run_menu(draw_editor_backdrop, title_font(), "Leave the cave?", 3, item_font(),
                                 "Save and leave\0Leave without saving\0Cancel");
-    if (choice == 0) {
-        save_now();
-        return true;
-    }
+    if (choice == 0)
+        return save_now();   // a save that failed keeps the editor open, with the edit and the reason
     return choice == 1;
 }
 
@@ -1255,11 +1298,14 @@ static void draw_list(const std::vector<ListRow> &rows, int marked, const std::s
         }
         if (i == marked)
             textout_ex(back_buffer, font, ">", 64, y, colour, -1);
-        textout_ex(back_buffer, font, rows[i].text.c_str(), 80, y, colour, -1);
+        textout_ex(back_buffer, font, fit_text(font, rows[i].text, w - 80 - 8).c_str(), 80, y, colour, -1);
         y += row_height;
     }
-    if (!note.empty())
-        textout_centre_ex(back_buffer, font, note.c_str(), w / 2, PICTURE_H - 36, 16, -1);
+    if (!note.empty()) {
+        const std::vector<std::string> lines = wrap_text(font, note, w - 16, 2);
+        for (size_t i = 0; i < lines.size(); i++)
+            textout_centre_ex(back_buffer, font, lines[i].c_str(), w / 2, PICTURE_H - 46 + 10 * (int)i, 16, -1);
+    }
     textout_centre_ex(back_buffer, font, "Up/Down: choose   Enter: open   Escape: back", w / 2, PICTURE_H - 20, 15, -1);
     present_frame();
 }
@@ -1281,6 +1327,10 @@ static void edit_row(const ListRow &row)
 void run_cave_editor()
 {
     std::vector<ListRow> rows;
+    clear_bitmap(back_buffer);   // many caves take a moment to check: the screen says so meanwhile
+    textout_centre_ex(back_buffer, title_font(), "Cave Editor", PICTURE_W / 2, 5, 15, -1);
+    textout_centre_ex(back_buffer, item_font(), "Reading your caves...", PICTURE_W / 2, PICTURE_H / 2, 8, -1);
+    present_frame();
     list_rows(&rows);
     int marked = 0;
     std::string note;
@@ -1323,7 +1373,7 @@ void edit_cave_file(const char *path)
     if (exists(path)) {
         const char *reason = editor_open(path, name);
         if (reason) {
-            fprintf(stderr, "%s cannot be opened: %s.\n", path, reason);
+            show_refusal(std::string(path) + " cannot be opened: " + reason + ".");
             return;
         }
     } else {
@@ -1343,12 +1393,12 @@ void read_own_rows(std::vector<OwnRow> *rows)
     list_packs(&packs);
     rows->clear();
     for (const CaveEntry &entry : entries) {
-        OwnRow row = {entry.name, "", "", "", entry.path, OWN_ROW_DAMAGED, NO_MEDAL, nullptr};
+        OwnRow row = {entry.name, "", "", "", entry.path, OWN_ROW_DAMAGED, NO_MEDAL, nullptr, false};
         if (!entry.damage.empty()) {
-            row.note = ("damaged: " + entry.damage).substr(0, 47);   // within the screen, in the small font
+            row.note = "damaged: " + entry.damage;   // wrapped and shortened where it is drawn
         } else if (!entry.cleared) {
             row.kind = OWN_ROW_UNCLEARED;
-            row.note = entry.refusal.empty() ? "not cleared: Enter opens it in the editor" : entry.refusal;
+            row.note = entry.refusal.empty() ? "not cleared: Enter opens it in the editor" : "not cleared: " + entry.refusal;
         } else {
             row.kind = OWN_ROW_CLEARED;
             const LevelRecord record = own_cave_record(entry.checksum);
@@ -1359,19 +1409,32 @@ void read_own_rows(std::vector<OwnRow> *rows)
             row.crashes = record.fewest_crashes != NO_RECORD ? std::to_string(record.fewest_crashes) : "-";
             ParTimes par;
             std::string par_text;
-            row.medal = read_whole_file(cave_path(entry.name, "par"), &par_text, 256) &&
-                                parse_par_times(par_text.c_str(), &par)
+            row.medal = read_whole_file(par_file_path(entry.path), &par_text, 256) &&
+                                strlen(par_text.c_str()) == par_text.size() && parse_par_times(par_text.c_str(), &par)
                             ? medal_for(par, record.best_ms)
                             : NO_MEDAL;
         }
         rows->push_back(row);
+        // Its records flown with assists, on a row of their own under it, as the campaign's caves have.
+        const LevelRecord assisted = row.kind == OWN_ROW_CLEARED ? own_cave_record(entry.checksum, true)
+                                                                 : LevelRecord{NO_RECORD, NO_RECORD, 0};
+        if (assisted.best_ms != NO_RECORD || assisted.fewest_crashes != NO_RECORD) {
+            char text[24] = "-";
+            if (assisted.best_ms != NO_RECORD)
+                format_time(text, sizeof text, assisted.best_ms);
+            row.time = text;
+            row.crashes = assisted.fewest_crashes != NO_RECORD ? std::to_string(assisted.fewest_crashes) : "-";
+            row.medal = NO_MEDAL;
+            row.assisted = true;
+            rows->push_back(row);
+        }
     }
     for (const CavePack &pack : packs) {
         OwnRow row = {pack.name + " (" + std::to_string(pack.caves.size()) + " caves)", "-", "", "", pack.folder,
-                      OWN_ROW_PACK, NO_MEDAL, &pack};
+                      OWN_ROW_PACK, NO_MEDAL, &pack, false};
         if (!pack.damage.empty()) {
             row.kind = OWN_ROW_DAMAGED;
-            row.note = ("damaged: " + pack.damage).substr(0, 47);   // within the screen, in the small font
+            row.note = "damaged: " + pack.damage;
         } else if (pack_best_ms(pack) != NO_RECORD) {
             char text[24];
             format_time(text, sizeof text, pack_best_ms(pack));

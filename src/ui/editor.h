@@ -47,7 +47,8 @@ bool editor_undo();
 bool editor_redo();
 // The maker's clearing flight: a flight from the start that reached the goal, with its steps and time.
 void editor_take_clearing_run(const unsigned char *steps, int count, int time_ms);
-std::string editor_save();
+// The cave into caves/ under edit_name; what was saved, or what was not and why.
+struct CaveSaveResult editor_save();
 // A test flight's two ends, around the game loop: from the start (or the cursor's cell), and the clear
 // check after it. begin is false when the cave cannot be flown from its start.
 bool begin_test_flight(bool from_cursor);
@@ -67,10 +68,14 @@ struct OwnRow {
     int kind;
     int medal;
     const CavePack *pack;   // valid until the rows are read again
+    bool assisted;          // the cave's records flown with assists: marked so, no medal
 };
 void read_own_rows(std::vector<OwnRow> *rows);   // caves by name, then packs; never fails on a bad file
 // Enter on the row (from the main menu's hub): a cleared cave flown, an uncleared one edited, a pack flown.
 void open_own_row(const OwnRow &row);
-// The best time and fewest crashes of a cave of one's own, in [caves] by its level file's checksum.
-LevelRecord own_cave_record(unsigned checksum);
-void note_own_cave_flight(unsigned checksum, int time_ms, int crashes);
+// The best time and fewest crashes of a cave of one's own, in [caves] by its level file's checksum; those
+// flown with any assist apart (assisted_time_..., assisted_crashes_...).
+LevelRecord own_cave_record(unsigned checksum, bool assisted = false);
+void note_own_cave_flight(unsigned checksum, int time_ms, int crashes, bool assisted = false);
+// At the goal of a cave file flown: its records, medal and best run, by the assist rules of the campaign.
+void note_own_cave_goal(const char *path, unsigned checksum, const struct ParTimes &par);

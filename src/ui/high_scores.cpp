@@ -141,18 +141,69 @@ static void draw_cave_row(FONT *row_font, int y, HubRow row, bool marked)
     }
 }
 
-// A cave or pack of the player's own: its records, or in the small font why it is not flown.
+std::string fit_text(FONT *text_font, const std::string &text, int width)
+{
+    if (text_length(text_font, text.c_str()) <= width)
+        return text;
+    std::string cut = text;
+    while (!cut.empty() && text_length(text_font, (cut + "...").c_str()) > width)
+        cut.pop_back();
+    while (!cut.empty() && cut.back() == ' ')
+        cut.pop_back();
+    return cut + "...";
+}
+
+std::vector<std::string> wrap_text(FONT *text_font, const std::string &text, int width, int lines)
+{
+    std::vector<std::string> wrapped;
+    size_t start = 0;
+    while (start < text.size() && (int)wrapped.size() < lines) {
+        while (start < text.size() && text[start] == ' ')
+            start++;
+        const std::string rest = text.substr(start);
+        if ((int)wrapped.size() == lines - 1 || text_length(text_font, rest.c_str()) <= width) {
+            wrapped.push_back(fit_text(text_font, rest, width));
+            break;
+        }
+        // The longest run of whole words that fits; a word longer than the line is cut where it must be.
+        size_t end = 0;
+        for (size_t space = rest.find(' '); space != std::string::npos; space = rest.find(' ', space + 1)) {
+            if (text_length(text_font, rest.substr(0, space).c_str()) > width)
+                break;
+            end = space;
+        }
+        if (end == 0)
+            while (end < rest.size() && text_length(text_font, rest.substr(0, end + 1).c_str()) <= width)
+                end++;
+        wrapped.push_back(rest.substr(0, end));
+        start += end;
+    }
+    return wrapped;
+}
+
+// A cave or pack of the player's own: its records, or in the small font why it is not flown (on two lines
+// where one does not hold it). Every text stays inside its column.
 static void draw_own_row(FONT *row_font, int y, const OwnRow &own, bool marked)
 {
     const int w = back_buffer->w;
     const int colour = marked ? MARKED_COLOUR : TEXT_COLOUR;
+    const std::string name = fit_text(row_font, own.name, time_x(w) - name_x(w) - 8);
     if (own.note.empty()) {
-        draw_row(row_font, y, own.name.c_str(), own.time.c_str(), own.crashes.c_str(),
-                 own.kind == OWN_ROW_PACK ? "" : own.medal == NO_MEDAL ? "-" : medal_name(own.medal), colour);
+        draw_row(row_font, y, name.c_str(), own.time.c_str(), own.crashes.c_str(),
+                 own.kind == OWN_ROW_PACK || own.assisted ? "" : own.medal == NO_MEDAL ? "-" : medal_name(own.medal),
+                 colour);
+        if (own.assisted)
+            textout_ex(back_buffer, font, "Assisted", medal_x(w), y + (text_height(row_font) - text_height(font)) / 2,
+                       colour, -1);
     } else {
-        textout_ex(back_buffer, row_font, own.name.c_str(), name_x(w), y, colour, -1);
-        textout_ex(back_buffer, font, own.note.c_str(), time_x(w), y + (text_height(row_font) - text_height(font)) / 2,
-                   marked ? MARKED_COLOUR : NOTE_COLOUR, -1);
+        textout_ex(back_buffer, row_font, name.c_str(), name_x(w), y, colour, -1);
+        const std::vector<std::string> lines = wrap_text(font, own.note, w - time_x(w) - 4, 2);
+        const int line_height = text_height(font) + 1;
+        int line_y = y + (text_height(row_font) - (int)lines.size() * line_height + 1) / 2;
+        for (const std::string &line : lines) {
+            textout_ex(back_buffer, font, line.c_str(), time_x(w), line_y, marked ? MARKED_COLOUR : NOTE_COLOUR, -1);
+            line_y += line_height;
+        }
     }
     if (own.medal != NO_MEDAL)
         circlefill(back_buffer, medal_x(w) - 3 * MEDAL_RADIUS, y + text_height(row_font) / 2, MEDAL_RADIUS,
@@ -197,9 +248,7 @@ static int draw_record_table(FONT *title_font, FONT *row_font, bool show_marker)
     for (int i = 0; i < (int)lines.size(); i++)
         if (lines[i] == marked_order)
             marked_index = i;
-    int first = marked_index >= rows ? marked_index - rows + 1 : 0;
-    if (first == 1 && lines[0] < 0)
-        first = 0;   // nothing else to show above
+    const int first = marked_index >= rows ? marked_index - rows + 1 : 0;   // the marked row always shows
     for (int i = first; i < (int)lines.size() && i < first + rows; i++) {
         const int order = lines[i];
         if (order == -1) {
@@ -275,9 +324,11 @@ static void place_marker()
 // timers, in the tests, it does not rest).
 static int wait_for_key()
 {
-    while (!keypressed())
+    while (!keypressed()) {
+        quit_if_signalled();
         if (frame_timers_running)
             rest(STEP_MS);
+    }
     return readkey() >> 8;
 }
 
@@ -286,6 +337,13 @@ void show_high_scores(int caller)
     trace("doScores\n");
     clear_keybuf();
     take_level_checksums();
+    // Many caves take a moment to check: the screen says so meanwhile.
+    clear_bitmap(back_buffer);
+    textout_centre_ex(back_buffer, (FONT *)GameData[DATA_TITLE_FONT].dat, "High Scores", back_buffer->w / 2, 5,
+                      TEXT_COLOUR, -1);
+    textout_centre_ex(back_buffer, (FONT *)GameData[DATA_ITEM_FONT].dat, "Reading your caves...",
+                      back_buffer->w / 2, back_buffer->h / 2, NOTE_COLOUR, -1);
+    present_frame();
     read_own_rows(&own_rows);
     for (;;) {
         place_marker();

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The cave editor on the real program: opened from the main menu, a goal pad and the start painted with the
-# mouse, a test flight from the start that clears the cave, Ctrl+S; the maker turns the saved source into
-# the same file; the cave flown again with --cave sets a record that the records hub shows under "Your caves".
+# mouse (a start standing on the goal is no cave: saved as its source only, refused by the maker too); a
+# cave opened with --edit, a test flight from its start that clears it, Ctrl+S; the maker turns the saved
+# source into the same file; the cave flown again with --cave sets a record that the records hub shows under
+# "Your caves".
 source "$(dirname "$0")/lib.sh" "$@"
 case "$BUILD_DIR" in /*) ;; *) BUILD_DIR="$OLDPWD/$BUILD_DIR" ;; esac   # lib.sh moved into $WORK
 
@@ -15,11 +17,21 @@ click_at() {   # click_at X Y: a left click at that pixel of the picture
   xdotool mousedown 1; sleep 0.1; xdotool mouseup 1; sleep 0.25   # held for a frame or more, as a hand does
 }
 
+# A save that fails (here caves is a file, so no folder can hold the cave) keeps the editor open with the
+# edit: "Save and leave" stays, and the line at the foot says what was not saved.
 rm -rf vorlake.ini caves
+touch caves
 start_game
 reach_main_menu
-xdotool key --delay 150 Down Down Down Down Down Return; sleep 0.4   # "Cave Editor": the list of caves
-press Return                            # "New cave"
+xdotool key --delay 150 Down Down Down Down Down Return; sleep 0.4   # "Cave Editor"
+press Return Escape Return              # "New cave", then Escape: "Leave the cave?", "Save and leave"
+game_picture failed_save.png
+check "a failed save stays in the editor" [ "$(lit_pixels failed_save.png 640x420+0+0)" -gt 20000 ]
+# The reason is long: two lines at the foot, where the editor's own hint takes one.
+check "and says so at the foot, on two lines" [ "$(lit_pixels failed_save.png 640x8+0+460)" -gt 100 ]
+check "caves is left as it was" [ -f caves ] && [ ! -s caves ]
+rm -f caves                             # the same cave goes on being edited, and saved below
+
 read -r ORIGIN_X ORIGIN_Y < <(picture_origin)
 check "the picture is found on the display" [ -n "$ORIGIN_X" ]
 # Palette icons stand 36 pixels apart from x 4 on y 435..467: the goal pad is the ninth, the start the tenth.
@@ -34,20 +46,46 @@ xdotool mouseup 1; sleep 0.3
 xdotool mousemove $((ORIGIN_X + 320)) $((ORIGIN_Y + 200)); sleep 0.3
 game_picture editor.png
 check "the editor shows the cave" [ "$(lit_pixels editor.png 640x420+0+0)" -gt 20000 ]
+xdotool key ctrl+s
+for i in $(seq 1 30); do [ -s caves/cave01.txt ] && break; sleep 0.1; done
+grep -q '^walking' caves/cave01.txt && grep -q 'G' caves/cave01.txt && grep -q '@' caves/cave01.txt
+check "the source holds the painted goal and start" [ $? = 0 ]
+check "a start standing on the goal makes no level file" [ ! -e caves/cave01.vk ]
+"$BUILD_DIR/tools/make_level" caves/cave01.txt remade.vk 2> maker.err
+check "the maker refuses it too" grep -q 'the start stands on the goal pad' maker.err
+stop_game
+
+# A cave whose ship hangs two pixels over its goal: gravity alone sets it down there.
+rm -f caves/cave01.txt
+cat > caves/hover.txt <<'LEVEL'
+tileset 0
+walking 0 0
+##########
+#........#
+#........#
+#........#
+#..GG....#
+##########
+end
+start 111 99
+LEVEL
+start_game
+reach_main_menu
+xdotool key --delay 150 Down Down Down Down Down Return; sleep 0.4   # "Cave Editor"
+press Down Return                       # the list: "New cave", then hover
 press t                                 # a test flight from the start: gravity sets the ship on the goal
 sleep 1.5
 press Return                            # the key after the goal: back in the editor, the cave cleared
 xdotool key ctrl+s
-for i in $(seq 1 30); do [ -s caves/cave01.run ] && break; sleep 0.1; done
-check "the cave is saved as caves/cave01.vk with its source" test -s caves/cave01.vk -a -s caves/cave01.txt
-check "its clearing run is kept beside it" test -s caves/cave01.run
-grep -q '^walking' caves/cave01.txt && grep -q 'G' caves/cave01.txt && grep -q '@' caves/cave01.txt
-check "the source holds the painted goal and start" [ $? = 0 ]
-"$BUILD_DIR/tools/make_level" caves/cave01.txt remade.vk
-check "the maker turns the source into the same file" cmp -s remade.vk caves/cave01.vk
+for i in $(seq 1 30); do [ -s caves/hover.run ] && break; sleep 0.1; done
+check "the cave is saved as caves/hover.vk with its source" test -s caves/hover.vk -a -s caves/hover.txt
+check "its clearing run is kept beside it" test -s caves/hover.run
+check "nothing of the save is left beside it" [ -z "$(ls caves | grep -e saving -e '\.save$')" ]
+"$BUILD_DIR/tools/make_level" caves/hover.txt remade.vk
+check "the maker turns the source into the same file" cmp -s remade.vk caves/hover.vk
 stop_game
 
-GAME_AS=(bash -c 'exec "$0" --cave caves/cave01.vk')
+GAME_AS=(bash -c 'exec "$0" --cave caves/hover.vk')
 start_game
 reach_main_menu   # its keys skip the intro; the ship sinks onto the goal
 press x           # a key a second after the goal ends the flight (the menus ignore it)
@@ -56,6 +94,6 @@ record=$(awk '/^\[caves\]/ { s = 1; next } /^\[/ { s = 0 } s && /^time_/' vorlak
 check "the flight with --cave sets the cave's record ($record)" [ -n "$record" ]
 xdotool key --delay 150 Down Down Down Down Return; sleep 0.4   # "High Score": the cave under "Your caves"
 game_picture hub.png
-# Under the heading, cave01 with its medal, right of where the campaign line would stand without it.
+# Under the heading, the cave with its medal, right of where the campaign line would stand without it.
 check "the hub lists the cave with its medal under Your caves" [ "$(lit_pixels hub.png 120x14+500+134)" -gt 30 ]
 finish

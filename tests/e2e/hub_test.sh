@@ -56,6 +56,10 @@ quit_from_menu
 saved_l=$(setting etc l); saved_x=$(setting etc x); saved_run=$(setting records run)
 check "the saved game is at cave 2 with no crash (l = $saved_l, x = $saved_x)" [ "$saved_l/$saved_x" = "2/0" ]
 
+# Hostile caves: a named pipe and a pack naming one; the hub lists them without waiting on either.
+mkdir -p caves/piped
+mkfifo caves/f.vk caves/piped/f.vk
+printf 'Piped\nf\n' > caves/piped/pack.txt
 start_game
 reach_main_menu
 press Down Down Down Down Return   # "High Score": the hub
@@ -93,4 +97,18 @@ quit_from_menu
 check "the saved game is as it was (l, x, run)" \
   [ "$(setting etc l)/$(setting etc x)/$(setting records run)" = "$saved_l/$saved_x/$saved_run" ]
 check "no message box" [ -z "$(messages)" ]
+
+# SIGTERM in flight (a desktop's log-out) ends the game as "Quit" does: the sound volume raised with F4 in
+# flight is in the settings, and the status is 0.
+start_game
+reach_main_menu
+press Return Return   # "Resume Last Game": in flight
+hold F4 1
+kill -TERM "$GAME_PID"
+wait_exit 10
+check "SIGTERM ends the game with status 0 ($EXIT_STATUS)" [ "$EXIT_STATUS" = 0 ]
+vol=$(setting sound sound_vol)
+check "the volume raised in flight is saved ($vol)" is_between "$vol" 100 256
+no_abort() { ! grep -q 'Shutting down Allegro due to signal' game.out; }
+check "no abort on the way out" no_abort
 finish

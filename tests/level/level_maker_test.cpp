@@ -161,6 +161,9 @@ TEST_F(LevelTest, MakerErrorsNameFileLineAndColumn)
         {"walking 0 0\n......\n.@#...\n.SSGG.\nend\n", "cave.txt:3:2: the ship's box at the start position is not clear"},
         {"start 16 6\nwalking 0 0\n....\nGG..\nend\n", "cave.txt:1:1: the ship's box at the start position is not clear"},
         {"walking 0 0\n.@....\n......\n.SSGG.\nend\n", "cave.txt:2:2: the start marker must stand right above a pad"},
+        // A start standing on the goal has nothing to fly: by the marker, or given by position.
+        {"walking 0 0\n......\n.@....\n.GG...\nend\n", "cave.txt:3:2: the start stands on the goal pad: the ship must fly to it"},
+        {"start 47 69\nwalking 0 0\n......\n......\n......\n.GG...\nend\n", "cave.txt:1:1: the start stands on the goal pad: the ship must fly to it"},
         // The rock around the map counts: a start beyond the map, near or far, lies in rock.
         {"start 3000 3000\nwalking 0 0\n......\n.SSGG.\nend\n", "cave.txt:1:1: the ship's box at the start position is not clear"},
         {"walking 1 1\n......\n.SSGG.\nend\nstart 224 36\n", "cave.txt:5:1: the ship's box at the start position is not clear"},

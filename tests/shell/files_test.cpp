@@ -91,3 +91,41 @@ TEST(GameFiles, TheSweepRemovesTheGamesOwnLeftoversOnly)
     ASSERT_EQ(chdir(here), 0);
     EXPECT_EQ(std::system(("rm -rf " + folder).c_str()), 0);
 }
+
+// The reader of files another player may have made: a link is followed only to a regular file of the same
+// folder tree, whether the link is the file's own or a folder's on the way; a refusal names the file's
+// kind, never its content; nothing is waited on.
+TEST(GameFiles, ACheckedFileIsARegularFileWithinItsFolder)
+{
+    const std::string folder = make_folder(), outside = make_folder();
+    write_file(folder + "/cave.vk", "cave");
+    write_file(outside + "/secret", "root:x:0:0");
+    ASSERT_EQ(mkdir((folder + "/pack").c_str(), 0755), 0);
+    write_file(folder + "/pack/one.vk", "one");
+    ASSERT_EQ(symlink("cave.vk", (folder + "/alias.vk").c_str()), 0);
+    ASSERT_EQ(symlink("../cave.vk", (folder + "/pack/up.vk").c_str()), 0);
+    ASSERT_EQ(symlink((outside + "/secret").c_str(), (folder + "/out.vk").c_str()), 0);
+    ASSERT_EQ(symlink(outside.c_str(), (folder + "/away").c_str()), 0);
+    ASSERT_EQ(symlink((folder + "/gone").c_str(), (folder + "/dangling.vk").c_str()), 0);
+    ASSERT_EQ(mkfifo((folder + "/pipe.vk").c_str(), 0644), 0);
+    struct Case { const char *name; long max_size; const char *reason; const char *contents; };
+    const Case cases[] = {
+        {"cave.vk", 10, nullptr, "cave"},
+        {"alias.vk", 10, nullptr, "cave"},
+        {"pack/up.vk", 10, nullptr, "cave"},
+        {"out.vk", 100, "it is a link to a file outside its folder", ""},
+        {"away/secret", 100, "it is a link to a file outside its folder", ""},
+        {"dangling.vk", 10, "it is a link to nothing", ""},
+        {"pipe.vk", 10, "it is a pipe, a device or a folder, not a file", ""},
+        {"pack", 10, "it is a pipe, a device or a folder, not a file", ""},
+        {"cave.vk", 3, "it is larger than such a file may be", ""},
+        {"missing.vk", 10, NO_SUCH_FILE, ""},
+    };
+    for (const Case &c : cases) {
+        std::string contents = "left over";
+        const char *reason = read_checked_file(folder + "/" + c.name, folder, c.max_size, contents);
+        EXPECT_STREQ(reason, c.reason) << c.name;
+        EXPECT_EQ(contents, c.contents) << c.name;
+    }
+    EXPECT_EQ(system(("rm -rf '" + folder + "' '" + outside + "'").c_str()), 0);
+}

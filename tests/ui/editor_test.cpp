@@ -3,8 +3,9 @@
 #include "game/play_fixture.h"
 
 #include "../tools/tileset_layout.h"
+#include "game/medals.h"
 #include "game/records.h"
-#include "level/cave_folder.h"
+#include "level/cave_fixture.h"
 #include "ui/editor.h"
 
 #include <fstream>
@@ -151,7 +152,7 @@ TEST_F(EditorTest, EveryCampaignCaveSavedUnchangedIsTheSameFileAndItsSourceMakes
         SCOPED_TRACE(path);
         ASSERT_EQ(editor_open(path, name), nullptr);
         EXPECT_EQ(edit_status, "") << "the campaign's caves are caves";
-        ASSERT_EQ(editor_save(), "");
+        ASSERT_EQ(save_text(editor_save()), "");
         const std::string saved = cave_path(name, "vk");
         EXPECT_TRUE(file_text(saved) == file_text(path)) << saved << " differs";
         EXPECT_EQ(file_text(cave_path(name, "par")), file_text(par_file_path(path)));
@@ -165,8 +166,7 @@ TEST_F(EditorTest, EveryCampaignCaveSavedUnchangedIsTheSameFileAndItsSourceMakes
 TEST_F(EditorTest, AFlightFromTheStartToTheGoalClearsAChangeUnclearsAFlightFromTheCursorDoesNot)
 {
     editor_new_cave("hop");
-    select_item(PAINT_START);
-    editor_paint(21, 10);   // right over the goal: gravity alone sets the ship down on it
+    edit_start_just_over_goal();   // gravity alone sets the ship down on the goal
     ASSERT_EQ(edit_status, "");
 
     cursor_col = 21;
@@ -188,7 +188,7 @@ TEST_F(EditorTest, AFlightFromTheStartToTheGoalClearsAChangeUnclearsAFlightFromT
     EXPECT_LT(edit_cave.par_ms[0], author_ms + 2000);
 
     // Saved, the clearing run stays with the file and is read back as its clear.
-    ASSERT_EQ(editor_save(), "");
+    ASSERT_EQ(save_text(editor_save()), "");
     std::vector<CaveEntry> entries;
     list_caves(&entries);
     ASSERT_EQ(entries.size(), 1u);
@@ -200,7 +200,7 @@ TEST_F(EditorTest, AFlightFromTheStartToTheGoalClearsAChangeUnclearsAFlightFromT
     select_item(CAVE_ROCK);
     editor_paint(12, 5);
     EXPECT_FALSE(edit_cleared) << "a change";
-    ASSERT_EQ(editor_save(), "");
+    ASSERT_EQ(save_text(editor_save()), "");
     list_caves(&entries);
     EXPECT_FALSE(entries[0].cleared);
 
@@ -211,18 +211,67 @@ TEST_F(EditorTest, AFlightFromTheStartToTheGoalClearsAChangeUnclearsAFlightFromT
     EXPECT_FALSE(begin_test_flight(false));
 }
 
+// A cave of one's own flown with an assist (the slower speed too) keeps records of its own: no record of the
+// unassisted flights, no medal, and the kept run stays; the same flight without assists sets all three.
+TEST_F(EditorTest, AnAssistedFlightOfAnOwnCaveKeepsItsOwnRecordsNoMedalAndLeavesTheRun)
+{
+    editor_new_cave("slow");
+    edit_start_just_over_goal();
+    ASSERT_TRUE(begin_test_flight(false));
+    sink_until_goal();
+    ASSERT_EQ(ship_state, level_complete);
+    int flown = 0;
+    recorded_steps(&flown);
+    ASSERT_GT(flown, 1);
+    static unsigned char longer[2000];
+    ASSERT_EQ(save_text(save_cave("slow", edit_cave, longer, flown + 100)), "");   // a slower kept run
+    const std::string run = file_text(cave_path("slow", "run"));
+    const unsigned checksum = cave_file_checksum(cave_path("slow", "vk"));
+    const ParTimes par = {60000, 70000, 80000};
+    last_result.time_ms = flown * 10;
+    last_result.crashes = 0;
+
+    for (const Assists &assists : {Assists{50, 0, 0}, Assists{100, 1, 0}}) {
+        flight_assists = assists;
+        note_own_cave_goal(cave_path("slow", "vk").c_str(), checksum, par);
+        EXPECT_TRUE(last_result.assisted);
+        EXPECT_EQ(last_result.medal, NO_MEDAL);
+        EXPECT_FALSE(last_result.has_par);
+        EXPECT_EQ(own_cave_record(checksum).best_ms, NO_RECORD) << "an assisted time as the unassisted record";
+        EXPECT_EQ(own_cave_record(checksum, true).best_ms, flown * 10);
+        EXPECT_TRUE(file_text(cave_path("slow", "run")) == run) << "the kept run replaced by an assisted one";
+    }
+    // The hub shows them on a row of their own under the cave's, marked, with no medal.
+    std::vector<OwnRow> rows;
+    read_own_rows(&rows);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_FALSE(rows[0].assisted);
+    EXPECT_EQ(rows[0].time, "-");
+    EXPECT_TRUE(rows[1].assisted);
+    char time[24];
+    format_time(time, sizeof time, flown * 10);
+    EXPECT_EQ(rows[1].time, time);
+    EXPECT_EQ(rows[1].medal, NO_MEDAL);
+    flight_assists = {FULL_SPEED, 0, 0};
+    note_own_cave_goal(cave_path("slow", "vk").c_str(), checksum, par);
+    EXPECT_FALSE(last_result.assisted);
+    EXPECT_EQ(last_result.medal, GOLD_MEDAL);
+    EXPECT_EQ(own_cave_record(checksum).best_ms, flown * 10);
+    EXPECT_FALSE(file_text(cave_path("slow", "run")) == run) << "a faster unassisted flight takes the run's place";
+    end_test_flight();
+}
+
 // A kept run clears its cave only when, flown again through the flight step, it reaches the goal: a run
 // cut short, or the whole run kept with a changed cave (its goal moved), does not.
 TEST_F(EditorTest, AKeptRunClearsOnlyWhenFlownAgainItReachesTheGoal)
 {
     editor_new_cave("proof");
-    select_item(PAINT_START);
-    editor_paint(21, 10);   // right over the goal
+    edit_start_just_over_goal();
     ASSERT_TRUE(begin_test_flight(false));
     sink_until_goal();
     end_test_flight();
     ASSERT_TRUE(edit_cleared);
-    ASSERT_EQ(editor_save(), "");
+    ASSERT_EQ(save_text(editor_save()), "");
     static unsigned char steps[RUN_MAX_STEPS];
     int count = 0;
     ASSERT_TRUE(read_clearing_run(cave_path("proof", "vk"), steps, RUN_MAX_STEPS, &count));
@@ -241,7 +290,7 @@ TEST_F(EditorTest, AKeptRunClearsOnlyWhenFlownAgainItReachesTheGoal)
         {"the whole run on a changed cave", &moved, count, false},
     };
     for (const Case &c : cases) {
-        ASSERT_EQ(save_cave("proof", *c.cave, steps, c.steps), "") << c.what;
+        ASSERT_EQ(save_text(save_cave("proof", *c.cave, steps, c.steps)), "") << c.what;
         std::vector<CaveEntry> entries;
         list_caves(&entries);
         ASSERT_EQ(entries.size(), 1u);
@@ -256,7 +305,7 @@ TEST_F(EditorTest, AKeptRunClearsOnlyWhenFlownAgainItReachesTheGoal)
 TEST_F(EditorTest, DamagedAndForeignFilesInCavesAreListedWithTheirReason)
 {
     editor_new_cave("good");
-    ASSERT_EQ(editor_save(), "");
+    ASSERT_EQ(save_text(editor_save()), "");
     const std::string good = file_text(cave_path("good", "vk"));
     std::ofstream(cave_path("garbage", "vk")) << "not a level at all";
     std::ofstream(cave_path("cut", "vk"), std::ios::binary) << good.substr(0, good.size() / 2);
@@ -289,8 +338,7 @@ TEST_F(EditorTest, APackListsItsCavesInTheOrderOfItsFileAndNamesAMissingOne)
 {
     for (const char *name : {"first", "second", "uncleared"}) {
         editor_new_cave(name);
-        select_item(PAINT_START);
-        editor_paint(21, 10);   // over the goal: cleared by sinking onto it
+        edit_start_just_over_goal();   // cleared by sinking onto the goal
         select_item(CAVE_ROCK);
         editor_paint(name[0] == 's' ? 12 : 13, 6);   // each another file
         if (name[0] != 'u') {
@@ -299,7 +347,7 @@ TEST_F(EditorTest, APackListsItsCavesInTheOrderOfItsFileAndNamesAMissingOne)
             end_test_flight();
             ASSERT_TRUE(edit_cleared);
         }
-        ASSERT_EQ(editor_save(), "");
+        ASSERT_EQ(save_text(editor_save()), "");
     }
     const std::string f = folder;
     for (const char *pack : {"/trip", "/broken"}) {
@@ -330,7 +378,7 @@ TEST_F(EditorTest, APackListsItsCavesInTheOrderOfItsFileAndNamesAMissingOne)
     EXPECT_NE(again[1].checksum, packs[1].checksum);
     std::ofstream(f + "/broken/pack.txt") << "Broken\nfirst\nthird\n";
     list_packs(&again);
-    EXPECT_EQ(again[0].damage, "third: it is no level file (not a packed file)");
+    EXPECT_EQ(again[0].damage, "third: there is no such file");
     std::vector<CaveEntry> caves;
     list_caves(&caves);
     EXPECT_EQ(caves.size(), 3u) << "the sources left in caves/: a pack's caves are not listed as loose caves";

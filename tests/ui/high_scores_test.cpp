@@ -17,7 +17,7 @@
 #include "game/records.h"
 #include "game/replay.h"
 #include "level/campaign.h"
-#include "level/cave_folder.h"
+#include "level/cave_fixture.h"
 #include "level/level.h"
 #include "render/screenshot.h"
 #include "shell/datafile.h"
@@ -286,10 +286,10 @@ TEST_F(HighScores, TheCavesOfThePlayersOwnFollowTheCampaignsUnderYourCaves)
     cave_folder = folder;
 
     editor_new_cave("hop");
-    edit_cave.marker_col = 21;   // right over the goal: the ship sinks onto it
+    start_just_over_goal(&edit_cave);   // the ship sinks onto the goal
     static const unsigned char still[300] = {};
-    ASSERT_EQ(save_cave("hop", edit_cave, still, 300), "");
-    ASSERT_EQ(save_cave("draft", edit_cave, nullptr, 0), "");   // never flown
+    ASSERT_EQ(save_text(save_cave("hop", edit_cave, still, 300)), "");
+    ASSERT_EQ(save_text(save_cave("draft", edit_cave, nullptr, 0)), "");   // never flown
     std::ofstream(cave_path("junk", "vk")) << "not a level at all";
     char time_key[32];   // a record of hop's, kept by its file's checksum
     snprintf(time_key, sizeof time_key, "time_%08x", cave_file_checksum(cave_path("hop", "vk")));
@@ -319,7 +319,9 @@ TEST_F(HighScores, TheCavesOfThePlayersOwnFollowTheCampaignsUnderYourCaves)
             all &= shows_text(screen, font, "0:12.34", 260, 87, PLAIN);
             all &= shows_text(screen, font, "-", 360, 87, PLAIN);
             all &= shows_text(screen, font, "junk", 64, 99, PLAIN);
-            all &= shows_text(screen, font, "damaged: it is no level file", 260, 99, 8);
+            // Too long for the column: on two lines of the small font, centred on the row.
+            all &= shows_text(screen, font, "damaged: it is no level file (not a packed", 260, 95, 8);
+            all &= shows_text(screen, font, "file)", 260, 104, 8);
         }
         if (wait == 2)
             all &= getpixel(screen, 64 - 8 - 16, 87 + 4) == MARKER_COLOUR && shows_text(screen, font, "hop", 64, 87, MARKED);
@@ -331,6 +333,33 @@ TEST_F(HighScores, TheCavesOfThePlayersOwnFollowTheCampaignsUnderYourCaves)
     EXPECT_EQ(marked_own, (std::vector<int>{-1, 0, 1, 2, 2, 1, 0}));
     EXPECT_EQ(key_lines, std::vector<bool>(5, true));
 
+    cave_folder = saved_folder;
+    EXPECT_EQ(std::system((std::string("rm -rf ") + folder).c_str()), 0);
+}
+
+// Many rows of one's own under "No cave flown yet": however far the marker goes down, the table scrolls so
+// that its row is shown, the marker beside it.
+TEST_F(HighScores, TheMarkerIsAlwaysOnAShownRow)
+{
+    use_settings_text("", 0);
+    char folder[] = "/tmp/vorlake-hub-rows-XXXXXX";
+    ASSERT_TRUE(mkdtemp(folder));
+    const char *saved_folder = cave_folder;
+    cave_folder = folder;
+    for (int i = 0; i < 40; i++)
+        std::ofstream(cave_path("junk" + std::to_string(100 + i), "vk")) << "not a level at all";
+    std::vector<bool> marker_shown;
+    at_wait = [&](int wait) {
+        bool shown = false;
+        for (int y = 40; y < 440 && !shown; y++)
+            shown = getpixel(screen, 64 - 8 - 16, y) == MARKER_COLOUR;
+        marker_shown.push_back(shown);
+        if (wait < 45)
+            typed = {KEY_DOWN << 8};
+    };
+    show_high_scores(HUB_FROM_MENU);
+    ASSERT_GE(marker_shown.size(), 40u);
+    EXPECT_EQ(marker_shown, std::vector<bool>(marker_shown.size(), true));
     cave_folder = saved_folder;
     EXPECT_EQ(std::system((std::string("rm -rf ") + folder).c_str()), 0);
 }

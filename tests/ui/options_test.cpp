@@ -318,7 +318,7 @@ TEST_F(Options, EnterOnAssistOpensTheAssistScreenWithItsRows)
     use_settings_text("", 0);
 }
 
-// The [assist] section as read at start: a value out of range, off the speed's steps or not a number takes
+// The [assist] section as read at start: a value out of range, off the speed's steps or not a whole decimal number takes
 // that key's default, the others stand.
 TEST(AssistSettings, AValueOutOfRangeTakesItsDefault)
 {
@@ -330,6 +330,11 @@ TEST(AssistSettings, AValueOutOfRangeTakesItsDefault)
         {"[assist]\nspeed = 75\nendless_fuel = -1\n", {100, 0, 0}},
         {"[assist]\nspeed = 110\ncool_engine = yes\n", {100, 0, 0}},
         {"[assist]\nspeed = 50\n", {50, 0, 0}},
+        // Only whole decimal numbers: each of these would read as 50 or 1 in the library's reader.
+        {"[assist]\nspeed = 50abc\nendless_fuel = 1x\ncool_engine = 1 1\n", {100, 0, 0}},
+        {"[assist]\nspeed = 0x32\nendless_fuel = +1\ncool_engine = 01\n", {100, 0, 0}},
+        {"[assist]\nspeed = 062\n", {100, 0, 0}},
+        {"[assist]\nspeed = 4294967346\n", {100, 0, 0}},
     };
     for (const Case &c : cases) {
         use_settings_text(c.text, (long)strlen(c.text));
