@@ -17,6 +17,7 @@
 #include "game/ship_flight.h"
 #include "level/level.h"
 #include "level/tile_anim.h"
+#include "online/online.h"
 #include "render/scene.h"
 #include "shell/display.h"
 #include "shell/program.h"
@@ -154,7 +155,7 @@ void put_run_file_checksum(unsigned char *data, size_t size)
         data[AT_FILE_CHECKSUM + i] = (unsigned char)((sum >> (8 * i)) & 0xff);
 }
 
-static std::string run_file_bytes(const RunHeader &header, const unsigned char *steps, int count)
+std::string run_file_bytes(const RunHeader &header, const unsigned char *steps, int count)
 {
     BitWriter body;
     int recent[RECENT_BYTES] = {-1, -1, -1, -1};
@@ -438,6 +439,13 @@ void keep_goal_result()
         if (!run_waits)
             fprintf(stderr, "The best run of cave %d is not kept: %s\n", recorded_header.level, last_result.run_problem);
     }
+    // With a board server set, the new best run is also handed to the online thread to be sent.
+    if (last_result.new_time && recording_whole && online_enabled()) {
+        char record[32], level_path[32];
+        snprintf(record, sizeof record, assisted ? "level%02d-assisted" : "level%02d", recorded_header.level);
+        snprintf(level_path, sizeof level_path, "level%02d.vk", recorded_header.level);
+        queue_best_run(record, level_path, last_result.time_ms, run_file_bytes(recorded_header, recorded, recorded_count));
+    }
     const bool records_saved = !last_result.made_record || save_settings();
     if (run_waits && records_saved && rename(waiting, kept) != 0)
         fprintf(stderr, "The best run of cave %d waits in %s until the next start.\n", recorded_header.level, waiting);
@@ -490,6 +498,21 @@ static void fly_ghost_path()
     frame_delta = picture_delta;
 }
 
+// A run from elsewhere (a world board's) offered as the next cave's ghost, in place of its kept run.
+static bool ghost_offered, offered_ghost_flying;
+static int offered_count;
+static Assists offered_assists;
+
+void offer_ghost_run(const unsigned char *steps, int count, const Assists &assists)
+{
+    if (count < 1 || count > RUN_MAX_STEPS)
+        return;
+    memcpy(ghost_steps, steps, count);
+    offered_count = count;
+    offered_assists = assists;
+    ghost_offered = true;
+}
+
 void start_run_recording()
 {
     if (watching)
@@ -505,7 +528,15 @@ void start_run_recording()
     ghost_shown = read_setting_int("etc", "ghost", 1) ? -1 : 0;
     // The ghost is the best run of the records this flight counts for.
     RunHeader ghost_header;
-    run_refusal = load_best_run(current_level, any_assist(flight_assists), ghost_steps, &ghost_count, &ghost_header);
+    offered_ghost_flying = ghost_offered;
+    if (ghost_offered) {
+        ghost_offered = false;
+        ghost_count = offered_count;
+        ghost_header.assists = offered_assists;
+        run_refusal = nullptr;
+    } else {
+        run_refusal = load_best_run(current_level, any_assist(flight_assists), ghost_steps, &ghost_count, &ghost_header);
+    }
     ghost_ready = run_refusal == nullptr;
     ghost_assists = ghost_ready ? ghost_header.assists : flight_assists;
     if (run_refusal && strcmp(run_refusal, "there is none") != 0)
@@ -567,6 +598,13 @@ void watch_best_run(int level, bool assisted)
     RunHeader header;
     if (load_best_run(level, assisted, watched_steps, &count, &header))
         return;
+    watch_run(level, watched_steps, count, header);
+}
+
+void watch_run(int level, const unsigned char *steps, int count, const RunHeader &header)
+{
+    if (steps != watched_steps)
+        memcpy(watched_steps, steps, count);
 
     const ShipFlight flight = flown_ship;
     const int level_before = current_level;
@@ -631,7 +669,7 @@ const unsigned char *recorded_steps(int *count)
 // after start_run_recording found none.
 void use_ghost_run(const unsigned char *steps, int count)
 {
-    if (count < 1 || count > RUN_MAX_STEPS)
+    if (count < 1 || count > RUN_MAX_STEPS || offered_ghost_flying)
         return;
     memcpy(ghost_steps, steps, count);
     ghost_count = count;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 #include "game/assists.h"
 
@@ -47,6 +48,11 @@ int has_best_run(int level, bool assisted = false);
 // The kept run through the game loop, with the difficulty and assists it was flown with, until any key, or
 // its goal and a moment's look at it.
 void watch_best_run(int level, bool assisted = false);
+struct RunHeader;
+// The same for any run of that campaign cave already read and checked (a world board's).
+void watch_run(int level, const unsigned char *steps, int count, const RunHeader &header);
+// The next cave started flies this run as its ghost instead of its kept one (a world board's run).
+void offer_ghost_run(const unsigned char *steps, int count, const Assists &assists);
 
 // The goal step of a recorded flight: a new best time's run is written first, beside the old one, then the
 // records, then the new run takes the old one's place; a run that cannot be kept is said in last_result.
@@ -63,6 +69,7 @@ struct RunHeader {
 // The file: header with a checksum of the whole file, then runs of equal steps. The reader takes nothing
 // on trust; a reason when refused. Files of the first format, which had no checksum, are refused.
 bool write_run_file(const char *path, const RunHeader &header, const unsigned char *steps, int count);
+std::string run_file_bytes(const RunHeader &header, const unsigned char *steps, int count);   // the file's bytes
 const char *parse_run(const unsigned char *data, size_t size, int level, unsigned checksum,
                       unsigned char *steps, int capacity, int *count, RunHeader *header = nullptr);
 const char *read_run_file(const char *path, int level, unsigned checksum, unsigned char *steps, int capacity,

@@ -21,6 +21,7 @@
 #include "game/medals.h"
 #include "game/replay.h"
 #include "level/level.h"
+#include "online/online.h"
 #include "fx/music.h"
 #include "fx/particles.h"
 #include "fx/stars.h"
@@ -113,6 +114,7 @@ void fatal_error(const char *message)
     back_buffer = nullptr;
     unload_datafile(GameData);
     GameData = nullptr;
+    stop_online();
     save_settings();   // what the run changed is kept, as on a quit
     allegro_exit();
     exit(1);
@@ -127,6 +129,7 @@ void quit_program(Backdrop backdrop)
         return;
 
     write_quit_settings();
+    stop_online();
 
     destroy_bitmap(back_buffer);
     back_buffer = nullptr;
@@ -188,6 +191,8 @@ void start_up()
 
     open_settings("vorlake.ini");
     sweep_leftovers(run_folder);
+    read_online_settings();
+    start_online();   // only with a board server set: otherwise no thread, no network, no online/ folder
     read_saved_game();
     read_par_times();
     read_assists();

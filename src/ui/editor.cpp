@@ -26,6 +26,7 @@
 #include "shell/program.h"
 #include "shell/settings.h"
 #include "ui/menu.h"
+#include "ui/world.h"
 
 const PaletteItem palette_items[] = {
     {"Rock", CAVE_WALKING, CAVE_ROCK},
@@ -676,6 +677,7 @@ static void note_goal()
     last_result.new_time = before.best_ms == NO_RECORD || last_result.time_ms < before.best_ms;
     last_result.new_crashes = before.fewest_crashes == NO_RECORD || last_result.crashes < before.fewest_crashes;
     note_own_cave_flight(flying_checksum, last_result.time_ms, last_result.crashes);
+    note_own_record_online(last_result.new_time, flying_path, flying_checksum);
     // The cave's best run starts as its maker's clearing run; a faster flight to the goal takes its place.
     int kept = 0, count = 0;
     const unsigned char *steps = recorded_steps(&count);

@@ -1,0 +1,22 @@
+// world.h -- the world in the records hub: each cave's run on its way to the board server and back, the
+// "World" view of a cave's board (raced or watched as the ghost), and the game's hooks that hand a new
+// own record's run to the online thread.
+#pragma once
+
+#include <allegro.h>
+#include <string>
+
+// The hub names the records a run is sent for: a campaign cave's ("level01", "level01-assisted"), or a cave
+// of the player's own, by its level file's checksum ("cave_1a2b3c4d").
+std::string campaign_record_name(int level, bool assisted);
+std::string own_record_name(const std::string &cave_path);   // the checksum is read once per path
+
+// A cave of one's own flown to its goal (the editor's note of it): with a new best time, its run is queued.
+void note_own_record_online(bool new_time, const std::string &cave_path, unsigned checksum);
+
+// The hub's hooks. All draw nothing and do nothing when no server is set.
+void draw_world_mark(BITMAP *target, int right_x, int y, int row_height, const std::string &record);
+void draw_world_line(BITMAP *target, int y, const std::string &record);   // the marked row's status in words
+bool world_changed();   // since the hub last drew: it draws again
+// W on a row: its world board. level 0 with cave_path: a cave of one's own. Flights only when `flights`.
+void show_world_board(int level, bool assisted, const std::string &cave_path, const std::string &title, bool flights);
