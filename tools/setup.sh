@@ -10,7 +10,7 @@ set -euo pipefail
 # Building and playing: the compiler, the game library, the fonts the data file is drawn from, and the
 # instrument patches the music plays through; the HTTP library the game talks to a board server with.
 PACKAGES=(cmake g++ make pkg-config liballegro4-dev libfreetype-dev fonts-dejavu-core freepats libcpp-httplib-dev)
-TEST_PACKAGES=(libgtest-dev x11-utils xvfb xauth xdotool imagemagick libbenchmark-dev clang libclang-rt-14-dev)
+TEST_PACKAGES=(libgtest-dev x11-utils xvfb xauth xdotool imagemagick libbenchmark-dev clang libclang-rt-14-dev curl)
 # dpkg-shlibdeps and dpkg-buildflags (dpkg-dev) and file find the libraries and the flags; lintian and
 # appstreamcli check the result.
 PACKAGE_PACKAGES=(dpkg-dev file lintian appstream)

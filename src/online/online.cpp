@@ -57,52 +57,51 @@ bool online_enabled()
 
 // ---- what the two threads share ----
 
-static std::mutex shared_lock;
-static std::condition_variable thread_wake;
-static std::atomic<unsigned> shown_version{1};
-static unsigned thread_generation;   // a restart makes the running thread's generation old: it ends
-static bool thread_started;
-
 struct HandedRun { QueuedRun run; std::string level_path; };
-static std::vector<HandedRun> handed_runs;   // the game's, until the thread writes them to the queue
-static bool writing_handed;
-static std::string link_server, link_key;   // the thread's copy of the settings
-static int link_send_runs;
 
-static std::vector<RunSending> shown_sendings;
-static std::string shown_state;
-
-static std::string name_asked;
-static int name_state = NAME_IDLE;
-static std::string name_words, name_key;
-
-static std::string boards_asked_path;
-static bool boards_asked_assisted, boards_wanted;
-static WorldBoards shown_boards = {BOARD_NONE, "", {}, {}};
-
-static std::string run_asked;
-static int run_state = RUN_FETCH_NONE;
-static std::string run_bytes, run_words;
+// Made once and never destroyed: a program that ends through exit() (a quit, a signal the library catches)
+// tears its statics down while the thread may still wait on these.
+struct SharedState {
+    std::mutex lock;
+    std::condition_variable wake;
+    std::atomic<unsigned> version{1};
+    unsigned generation = 0;   // a restart makes the running thread's generation old: it ends
+    bool started = false;
+    std::vector<HandedRun> handed_runs;   // the game's, until the thread writes them to the queue
+    bool writing_handed = false;
+    std::string server, key;   // the thread's copy of the settings
+    int send_runs = 0;
+    std::vector<RunSending> sendings;
+    std::string state;
+    std::string name_asked, name_words, name_key;
+    int name_state = NAME_IDLE;
+    std::string boards_path;
+    bool boards_assisted = false, boards_wanted = false;
+    WorldBoards boards = {BOARD_NONE, "", {}, {}};
+    std::string run_asked, run_bytes, run_words;
+    int run_state = RUN_FETCH_NONE;
+};
+static SharedState &shared = *new SharedState;
 
 static void changed()
 {
-    shown_version++;
+    shared.version++;
 }
 
 unsigned online_version()
 {
-    return shown_version.load();
+    return shared.version.load();
 }
 
 bool online_sending(const std::string &record, RunSending *sending)
 {
-    std::lock_guard<std::mutex> hold(shared_lock);
-    for (const HandedRun &handed : handed_runs)
+    std::lock_guard<std::mutex> hold(shared.lock);
+    for (const HandedRun &handed : shared.handed_runs)
         if (handed.run.record == record) {
             *sending = {record, "", "", "", SEND_WAITING, 0, handed.run.time_ms};
             return true;
         }
-    RunSending *found = sending_of(shown_sendings, record);
+    RunSending *found = sending_of(shared.sendings, record);
     if (found)
         *sending = *found;
     return found != nullptr;
@@ -123,15 +122,15 @@ std::string sending_words(const RunSending &sending, bool short_form)
 
 std::string online_state_words()
 {
-    std::lock_guard<std::mutex> hold(shared_lock);
-    return shown_state;
+    std::lock_guard<std::mutex> hold(shared.lock);
+    return shared.state;
 }
 
 static void set_state_words(const std::string &words)
 {
-    std::lock_guard<std::mutex> hold(shared_lock);
-    if (shown_state != words) {
-        shown_state = words;
+    std::lock_guard<std::mutex> hold(shared.lock);
+    if (shared.state != words) {
+        shared.state = words;
         changed();
     }
 }
@@ -148,8 +147,8 @@ static bool try_again_later(int status)
 
 static void show_sendings(const std::vector<RunSending> &sendings)
 {
-    std::lock_guard<std::mutex> hold(shared_lock);
-    shown_sendings = sendings;
+    std::lock_guard<std::mutex> hold(shared.lock);
+    shared.sendings = sendings;
     changed();
 }
 
@@ -253,23 +252,23 @@ static void take_name(const std::string &server, const std::string &name)
 {
     const HttpAnswer answer = http_exchange(server, "POST", "/v1/players", "{\"name\": " + json_quoted(name) + "}", "", 4096);
     PlayerAnswer player;
-    std::lock_guard<std::mutex> hold(shared_lock);
+    std::lock_guard<std::mutex> hold(shared.lock);
     if (answer.status == 0) {
-        name_state = NAME_REFUSED;
-        name_words = answer.failure;
+        shared.name_state = NAME_REFUSED;
+        shared.name_words = answer.failure;
     } else if (answer.status == 409) {
-        name_state = NAME_REFUSED;
-        name_words = "that name is taken";
+        shared.name_state = NAME_REFUSED;
+        shared.name_words = "that name is taken";
     } else if (!is_success(answer.status)) {
-        name_state = NAME_REFUSED;
-        name_words = read_error(answer.status, answer.body);
+        shared.name_state = NAME_REFUSED;
+        shared.name_words = read_error(answer.status, answer.body);
     } else if (const char *junk = read_player_answer(answer.body, &player)) {
-        name_state = NAME_REFUSED;
-        name_words = junk;
+        shared.name_state = NAME_REFUSED;
+        shared.name_words = junk;
     } else {
-        name_state = NAME_TAKEN;
-        name_key = player.key;
-        name_words = "";
+        shared.name_state = NAME_TAKEN;
+        shared.name_key = player.key;
+        shared.name_words = "";
     }
     changed();
 }
@@ -323,21 +322,21 @@ static void fetch_boards(const std::string &server, const std::string &key, cons
             boards.words = "the last copy fetched: " + failure;
         }
     }
-    std::lock_guard<std::mutex> hold(shared_lock);
-    if (boards_asked_path == level_path && boards_asked_assisted == assisted && !boards_wanted)
-        shown_boards = boards;
+    std::lock_guard<std::mutex> hold(shared.lock);
+    if (shared.boards_path == level_path && shared.boards_assisted == assisted && !shared.boards_wanted)
+        shared.boards = boards;
     changed();
 }
 
 static void fetch_run(const std::string &server, const std::string &key, const std::string &run_id)
 {
     const HttpAnswer answer = http_exchange(server, "GET", "/v1/runs/" + run_id + "/file", "", key, RUN_ANSWER_MAX);
-    std::lock_guard<std::mutex> hold(shared_lock);
-    if (run_asked != run_id)
+    std::lock_guard<std::mutex> hold(shared.lock);
+    if (shared.run_asked != run_id)
         return;
-    run_state = is_success(answer.status) ? RUN_FETCHED : RUN_FETCH_FAILED;
-    run_bytes = run_state == RUN_FETCHED ? answer.body : "";
-    run_words = answer.status == 0 ? answer.failure : is_success(answer.status) ? "" : read_error(answer.status, answer.body);
+    shared.run_state = is_success(answer.status) ? RUN_FETCHED : RUN_FETCH_FAILED;
+    shared.run_bytes = shared.run_state == RUN_FETCHED ? answer.body : "";
+    shared.run_words = answer.status == 0 ? answer.failure : is_success(answer.status) ? "" : read_error(answer.status, answer.body);
     changed();
 }
 
@@ -370,11 +369,12 @@ static void write_handed_runs(const std::vector<HandedRun> &runs)
 
 static void online_thread(unsigned generation)
 {
-    // A peer that closes the connection must not end the game: a write then fails with EPIPE instead.
-    sigset_t pipe_signal;
-    sigemptyset(&pipe_signal);
-    sigaddset(&pipe_signal, SIGPIPE);
-    pthread_sigmask(SIG_BLOCK, &pipe_signal, nullptr);
+    // Every signal goes to the game's thread, whose handlers expect to run there (the library's, on a
+    // kill, shuts itself down); and a peer that closes the connection gives a failed write (EPIPE), never
+    // the SIGPIPE that would end the game.
+    sigset_t signals;
+    sigfillset(&signals);
+    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
 
     using Clock = std::chrono::steady_clock;
     Clock::time_point next_pass = Clock::now();
@@ -389,33 +389,33 @@ static void online_thread(unsigned generation)
         std::string server, key, name, boards_path, run_id;
         bool boards_assisted = false, send_runs;
         {
-            std::unique_lock<std::mutex> hold(shared_lock);
-            thread_wake.wait_until(hold, next_pass, [&] {
-                return thread_generation != generation || !handed_runs.empty() || !name_asked.empty() || boards_wanted ||
-                       (!run_asked.empty() && run_state == RUN_FETCHING);
+            std::unique_lock<std::mutex> hold(shared.lock);
+            shared.wake.wait_until(hold, next_pass, [&] {
+                return shared.generation != generation || !shared.handed_runs.empty() || !shared.name_asked.empty() || shared.boards_wanted ||
+                       (!shared.run_asked.empty() && shared.run_state == RUN_FETCHING);
             });
-            if (thread_generation != generation)
+            if (shared.generation != generation)
                 return;
-            runs.swap(handed_runs);
-            writing_handed = !runs.empty();
-            server = link_server;
-            key = link_key;
-            send_runs = link_send_runs;
-            name.swap(name_asked);
-            if (boards_wanted) {
-                boards_path = boards_asked_path;
-                boards_assisted = boards_asked_assisted;
-                boards_wanted = false;
+            runs.swap(shared.handed_runs);
+            shared.writing_handed = !runs.empty();
+            server = shared.server;
+            key = shared.key;
+            send_runs = shared.send_runs;
+            name.swap(shared.name_asked);
+            if (shared.boards_wanted) {
+                boards_path = shared.boards_path;
+                boards_assisted = shared.boards_assisted;
+                shared.boards_wanted = false;
             }
-            if (run_state == RUN_FETCHING)
-                run_id = run_asked;
+            if (shared.run_state == RUN_FETCHING)
+                run_id = shared.run_asked;
         }
         write_handed_runs(runs);
         {
-            std::lock_guard<std::mutex> hold(shared_lock);
-            writing_handed = false;
+            std::lock_guard<std::mutex> hold(shared.lock);
+            shared.writing_handed = false;
         }
-        thread_wake.notify_all();
+        shared.wake.notify_all();
         if (!name.empty())
             take_name(server, name);
         if (!boards_path.empty())
@@ -442,12 +442,12 @@ void start_online()
         return;
     unsigned generation;
     {
-        std::lock_guard<std::mutex> hold(shared_lock);
-        link_server = online_server;
-        link_key = online_key;
-        link_send_runs = online_send_runs;
-        generation = ++thread_generation;
-        thread_started = true;
+        std::lock_guard<std::mutex> hold(shared.lock);
+        shared.server = online_server;
+        shared.key = online_key;
+        shared.send_runs = online_send_runs;
+        generation = ++shared.generation;
+        shared.started = true;
     }
     // Never joined: at quit it is left to end with the program (stop_online), so it is detached.
     std::thread(online_thread, generation).detach();
@@ -455,16 +455,16 @@ void start_online()
 
 void stop_online()
 {
-    std::unique_lock<std::mutex> hold(shared_lock);
-    if (!thread_started)
+    std::unique_lock<std::mutex> hold(shared.lock);
+    if (!shared.started)
         return;
-    ++thread_generation;
-    thread_started = false;
-    thread_wake.notify_all();
+    ++shared.generation;
+    shared.started = false;
+    shared.wake.notify_all();
     // A run the thread took is being written: give it a moment. One it did not take is written here.
-    thread_wake.wait_for(hold, std::chrono::seconds(2), [] { return !writing_handed; });
+    shared.wake.wait_for(hold, std::chrono::seconds(2), [] { return !shared.writing_handed; });
     std::vector<HandedRun> runs;
-    runs.swap(handed_runs);
+    runs.swap(shared.handed_runs);
     hold.unlock();
     write_handed_runs(runs);
 }
@@ -473,9 +473,9 @@ void restart_online()
 {
     stop_online();
     {
-        std::lock_guard<std::mutex> hold(shared_lock);
-        shown_state.clear();
-        shown_boards = {BOARD_NONE, "", {}, {}};
+        std::lock_guard<std::mutex> hold(shared.lock);
+        shared.state.clear();
+        shared.boards = {BOARD_NONE, "", {}, {}};
         changed();
     }
     start_online();
@@ -483,24 +483,24 @@ void restart_online()
 
 void queue_best_run(const std::string &record, const std::string &level_path, int time_ms, const std::string &run)
 {
-    std::lock_guard<std::mutex> hold(shared_lock);
-    if (!thread_started || !link_send_runs)
+    std::lock_guard<std::mutex> hold(shared.lock);
+    if (!shared.started || !shared.send_runs)
         return;
-    handed_runs.push_back({{record, "", time_ms, run}, level_path});
+    shared.handed_runs.push_back({{record, "", time_ms, run}, level_path});
     changed();
-    thread_wake.notify_all();
+    shared.wake.notify_all();
 }
 
 void ask_for_name(const std::string &name)
 {
-    std::lock_guard<std::mutex> hold(shared_lock);
-    if (!thread_started)
+    std::lock_guard<std::mutex> hold(shared.lock);
+    if (!shared.started)
         return;
-    name_asked = name;
-    name_state = NAME_ASKING;
-    name_words.clear();
+    shared.name_asked = name;
+    shared.name_state = NAME_ASKING;
+    shared.name_words.clear();
     changed();
-    thread_wake.notify_all();
+    shared.wake.notify_all();
 }
 
 int poll_name_answer(std::string *words)
@@ -508,61 +508,61 @@ int poll_name_answer(std::string *words)
     std::string key;
     int state;
     {
-        std::lock_guard<std::mutex> hold(shared_lock);
-        state = name_state;
-        *words = name_words;
-        key.swap(name_key);
+        std::lock_guard<std::mutex> hold(shared.lock);
+        state = shared.name_state;
+        *words = shared.name_words;
+        key.swap(shared.name_key);
         if (state == NAME_TAKEN || state == NAME_REFUSED)
-            name_state = NAME_IDLE;
+            shared.name_state = NAME_IDLE;
     }
     if (state == NAME_TAKEN) {
         online_key = key;
         online_send_runs = 1;
         store_online_settings();
-        std::lock_guard<std::mutex> hold(shared_lock);
-        link_key = online_key;
-        link_send_runs = 1;
-        thread_wake.notify_all();
+        std::lock_guard<std::mutex> hold(shared.lock);
+        shared.key = online_key;
+        shared.send_runs = 1;
+        shared.wake.notify_all();
     }
     return state;
 }
 
 void ask_for_boards(const std::string &level_path, bool assisted)
 {
-    std::lock_guard<std::mutex> hold(shared_lock);
-    if (!thread_started)
+    std::lock_guard<std::mutex> hold(shared.lock);
+    if (!shared.started)
         return;
-    boards_asked_path = level_path;
-    boards_asked_assisted = assisted;
-    boards_wanted = true;
-    shown_boards.state = BOARD_FETCHING;
-    shown_boards.words.clear();
+    shared.boards_path = level_path;
+    shared.boards_assisted = assisted;
+    shared.boards_wanted = true;
+    shared.boards.state = BOARD_FETCHING;
+    shared.boards.words.clear();
     changed();
-    thread_wake.notify_all();
+    shared.wake.notify_all();
 }
 
 void world_boards(WorldBoards *boards)
 {
-    std::lock_guard<std::mutex> hold(shared_lock);
-    *boards = shown_boards;
+    std::lock_guard<std::mutex> hold(shared.lock);
+    *boards = shared.boards;
 }
 
 void ask_for_run(const std::string &run_id)
 {
-    std::lock_guard<std::mutex> hold(shared_lock);
-    if (!thread_started || !valid_token(run_id))
+    std::lock_guard<std::mutex> hold(shared.lock);
+    if (!shared.started || !valid_token(run_id))
         return;
-    run_asked = run_id;
-    run_state = RUN_FETCHING;
-    run_bytes.clear();
+    shared.run_asked = run_id;
+    shared.run_state = RUN_FETCHING;
+    shared.run_bytes.clear();
     changed();
-    thread_wake.notify_all();
+    shared.wake.notify_all();
 }
 
 int fetched_run(std::string *bytes, std::string *words)
 {
-    std::lock_guard<std::mutex> hold(shared_lock);
-    *bytes = run_bytes;
-    *words = run_words;
-    return run_state;
+    std::lock_guard<std::mutex> hold(shared.lock);
+    *bytes = shared.run_bytes;
+    *words = shared.run_words;
+    return shared.run_state;
 }
