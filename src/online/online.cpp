@@ -80,6 +80,10 @@ struct SharedState {
     WorldBoards boards = {BOARD_NONE, "", {}, {}};
     std::string run_asked, run_bytes, run_words;
     int run_state = RUN_FETCH_NONE;
+    std::string exchange_method, exchange_path, exchange_body;
+    int exchange_state = EXCHANGE_NONE;
+    unsigned exchange_number = 0;   // which exchange an answer belongs to
+    HttpAnswer exchange_answer;
 };
 static SharedState &shared = *new SharedState;
 
@@ -386,12 +390,14 @@ static void online_thread(unsigned generation)
     }
     for (;;) {
         std::vector<HandedRun> runs;
-        std::string server, key, name, boards_path, run_id;
+        std::string server, key, name, boards_path, run_id, exchange_method, exchange_path, exchange_body;
+        unsigned exchange_number = 0;
         bool boards_assisted = false, send_runs;
         {
             std::unique_lock<std::mutex> hold(shared.lock);
             shared.wake.wait_until(hold, next_pass, [&] {
-                return shared.generation != generation || !shared.handed_runs.empty() || !shared.name_asked.empty() || shared.boards_wanted ||
+                return shared.generation != generation || !shared.handed_runs.empty() || !shared.name_asked.empty() ||
+                       shared.boards_wanted || !shared.exchange_method.empty() ||
                        (!shared.run_asked.empty() && shared.run_state == RUN_FETCHING);
             });
             if (shared.generation != generation)
@@ -409,6 +415,12 @@ static void online_thread(unsigned generation)
             }
             if (shared.run_state == RUN_FETCHING)
                 run_id = shared.run_asked;
+            if (shared.exchange_state == EXCHANGE_WAITING && !shared.exchange_method.empty()) {
+                exchange_method.swap(shared.exchange_method);
+                exchange_path = shared.exchange_path;
+                exchange_body = shared.exchange_body;
+                exchange_number = shared.exchange_number;
+            }
         }
         write_handed_runs(runs);
         {
@@ -422,6 +434,16 @@ static void online_thread(unsigned generation)
             fetch_boards(server, key, boards_path, boards_assisted);
         if (!run_id.empty())
             fetch_run(server, key, run_id);
+        if (!exchange_method.empty()) {
+            const HttpAnswer answer = http_exchange(server, exchange_method.c_str(), exchange_path, exchange_body, key,
+                                                    ANSWER_MAX_BYTES);
+            std::lock_guard<std::mutex> hold(shared.lock);
+            if (shared.exchange_number == exchange_number) {
+                shared.exchange_answer = answer;
+                shared.exchange_state = EXCHANGE_DONE;
+                changed();
+            }
+        }
         if (Clock::now() >= next_pass || !runs.empty()) {
             bool pending = false;
             const bool reached = !send_runs || key.empty() || send_queue_with(server, key, &pending);
@@ -565,4 +587,26 @@ int fetched_run(std::string *bytes, std::string *words)
     *bytes = shared.run_bytes;
     *words = shared.run_words;
     return shared.run_state;
+}
+
+void ask_exchange(const char *method, const std::string &path, const std::string &body)
+{
+    std::lock_guard<std::mutex> hold(shared.lock);
+    if (!shared.started)
+        return;
+    shared.exchange_method = method;
+    shared.exchange_path = path;
+    shared.exchange_body = body;
+    shared.exchange_state = EXCHANGE_WAITING;
+    shared.exchange_number++;
+    changed();
+    shared.wake.notify_all();
+}
+
+int exchange_answer(HttpAnswer *answer)
+{
+    std::lock_guard<std::mutex> hold(shared.lock);
+    if (shared.exchange_state == EXCHANGE_DONE)
+        *answer = shared.exchange_answer;
+    return shared.exchange_state;
 }

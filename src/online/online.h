@@ -56,6 +56,12 @@ enum RunFetch { RUN_FETCH_NONE, RUN_FETCHING, RUN_FETCHED, RUN_FETCH_FAILED };
 void ask_for_run(const std::string &run_id);
 int fetched_run(std::string *bytes, std::string *words);
 
+// Any other exchange (the shared caves' list and files, a cave shared), one at a time, in the background:
+// EXCHANGE_WAITING until its answer (or failure) is there. A new one replaces an unanswered one.
+enum ExchangeState { EXCHANGE_NONE, EXCHANGE_WAITING, EXCHANGE_DONE };
+void ask_exchange(const char *method, const std::string &path, const std::string &body);
+int exchange_answer(struct HttpAnswer *answer);
+
 // For the thread and the tests: one pass over the queue (send what waits, ask after what was sent),
 // synchronously. Returns false when the server could not be reached.
 bool send_queue_once();

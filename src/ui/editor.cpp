@@ -980,9 +980,11 @@ static void cave_menu()
                      seconds_text(edit_cave.par_ms[1]).c_str(), seconds_text(edit_cave.par_ms[2]).c_str());
         else
             snprintf(par_line, sizeof par_line, "Par: none");
-        std::string packed = std::string(tileset_line) + '\0' + name_line + '\0' + par_line + '\0' + "Back";
+        const bool sharing = can_share_cave(edit_cleared, edit_changed);
+        std::string packed = std::string(tileset_line) + '\0' + name_line + '\0' + par_line + '\0' +
+                             (sharing ? std::string("Share") + '\0' : "") + "Back";
         clear_keybuf();
-        const int choice = run_menu(draw_editor_backdrop, title_font(), "Cave", 4, item_font(), packed.c_str());
+        const int choice = run_menu(draw_editor_backdrop, title_font(), "Cave", sharing ? 5 : 4, item_font(), packed.c_str());
         if (choice == 0) {
             editor_set_tileset((edit_cave.tileset + 1) % TILESET_COUNT);
         } else if (choice == 1) {
@@ -1003,6 +1005,8 @@ static void cave_menu()
             if (enter_text("Par times in seconds, gold silver bronze (empty: none):", &text, 40) &&
                 !take_par_text(text))
                 show_message("Par times are three rising times in seconds, at most one decimal.");
+        } else if (choice == 3 && sharing) {
+            show_message(share_cave_online(edit_name, draw_editor_backdrop));
         } else {
             return;
         }
@@ -1342,6 +1346,7 @@ void read_own_rows(std::vector<OwnRow> *rows)
     static std::vector<CaveEntry> entries;
     static std::vector<CavePack> packs;
     list_caves(&entries);
+    add_shared_caves(&entries);
     list_packs(&packs);
     rows->clear();
     for (const CaveEntry &entry : entries) {

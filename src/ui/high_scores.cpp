@@ -337,11 +337,15 @@ void show_high_scores(int caller)
             play_music(MUSIC_TITLE);   // back from the cave's music to the menus'
             take_level_checksums();
             clear_keybuf();
-        } else if (scancode == KEY_W && !marked_world_record().empty()) {
-            const bool own = hub_marked_own >= 0;
-            show_world_board(own ? 0 : hub_marked_level, hub_marked_assisted, own ? own_rows[hub_marked_own].path : "",
-                             own ? own_rows[hub_marked_own].name : level_name(hub_marked_level), flights);
+        } else if (scancode == KEY_W && !marked_world_record().empty() &&
+                   show_world_board(hub_marked_own >= 0 ? 0 : hub_marked_level, hub_marked_assisted,
+                                    hub_marked_own >= 0 ? own_rows[hub_marked_own].path : "",
+                                    hub_marked_own >= 0 ? own_rows[hub_marked_own].name : level_name(hub_marked_level),
+                                    flights)) {
             take_level_checksums();
+            read_own_rows(&own_rows);
+            clear_keybuf();
+        } else if (scancode == KEY_S && show_shared_caves(caller == HUB_FROM_MENU)) {
             read_own_rows(&own_rows);
             clear_keybuf();
         } else if (scancode == KEY_R && watchable) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <map>
+#include <sys/stat.h>
 #include <vector>
 
 #include "fx/music.h"
@@ -14,13 +15,16 @@
 #include "game/replay.h"
 #include "level/campaign.h"
 #include "level/cave_folder.h"
+#include "level/cave_maker.h"
 #include "level/level.h"
+#include "online/http.h"
 #include "online/online.h"
 #include "render/screenshot.h"
 #include "shell/clock.h"
 #include "shell/datafile.h"
 #include "shell/display.h"
 #include "shell/program.h"
+#include "shell/settings.h"
 #include "ui/editor.h"
 
 static const int TEXT_COLOUR = 15;     // raw colour values: palette entries in the 8-bit mode
@@ -93,7 +97,7 @@ void draw_world_line(BITMAP *target, int y, const std::string &record)
     const std::string state = online_state_words();
     if (!state.empty())
         line += "  (" + state + ")";
-    line += "   W: world board";
+    line += "   W: world board   S: shared caves";
     textout_centre_ex(target, font, shown_text(line, 100).c_str(), target->w / 2, y, TEXT_COLOUR, -1);
 }
 
@@ -217,10 +221,10 @@ static std::string fetch_world_run(const BoardEntry &entry, int level, const std
     return refusal ? std::string("the run is refused: ") + refusal : "";
 }
 
-void show_world_board(int level, bool assisted, const std::string &cave_path, const std::string &title, bool flights)
+bool show_world_board(int level, bool assisted, const std::string &cave_path, const std::string &title, bool flights)
 {
     if (!online_enabled())
-        return;
+        return false;
     char campaign_path[32];
     snprintf(campaign_path, sizeof campaign_path, "level%02d.vk", level);
     const std::string level_path = level > 0 ? campaign_path : cave_path;
@@ -286,4 +290,232 @@ void show_world_board(int level, bool assisted, const std::string &cave_path, co
         }
     }
     clear_keybuf();
+    return true;
+}
+
+// ---- shared caves ----
+
+const char *shared_cave_folder = "caves/shared";
+enum { CAVE_BYTES_MAX = 1 << 20 };
+
+void add_shared_caves(std::vector<CaveEntry> *entries)
+{
+    static std::vector<CaveEntry> shared;
+    const char *const own_folder = cave_folder;
+    cave_folder = shared_cave_folder;
+    list_caves(&shared);
+    cave_folder = own_folder;
+    for (CaveEntry entry : shared) {
+        entry.name = "shared/" + entry.name;   // so cave_path(name, ...) finds its files in caves/shared/
+        entries->push_back(entry);
+    }
+}
+
+bool can_share_cave(bool cleared, bool changed)
+{
+    return online_enabled() && cleared && !changed;
+}
+
+// Waits for the exchange asked for, drawing `words` over the backdrop; Escape leaves it (its answer is then
+// not waited for). False when left.
+static bool wait_for_exchange(Backdrop backdrop, const char *words, HttpAnswer *answer)
+{
+    clear_keybuf();
+    while (exchange_answer(answer) == EXCHANGE_WAITING) {
+        wait_for_frame();
+        clear_bitmap(back_buffer);
+        backdrop();
+        const int y = PICTURE_H / 2 - 20;
+        rectfill(back_buffer, 120, y, PICTURE_W - 120, y + 40, 0);
+        rect(back_buffer, 120, y, PICTURE_W - 120, y + 40, TEXT_COLOUR);
+        textout_centre_ex(back_buffer, font, words, PICTURE_W / 2, y + 10, TEXT_COLOUR, -1);
+        textout_centre_ex(back_buffer, font, "Escape: stop waiting", PICTURE_W / 2, y + 24, NOTE_COLOUR, -1);
+        present_frame();
+        while (keypressed())
+            if ((readkey() >> 8) == KEY_ESC)
+                return false;
+    }
+    return true;
+}
+
+static std::string answer_failure(const HttpAnswer &answer)
+{
+    return answer.status == 0 ? answer.failure : read_error(answer.status, answer.body);
+}
+
+std::string share_cave_online(const std::string &name, Backdrop backdrop)
+{
+    std::string level, source, par, run;
+    if (!read_whole_file(cave_path(name, "vk"), &level, CAVE_BYTES_MAX) ||
+        !read_whole_file(cave_path(name, "txt"), &source, CAVE_BYTES_MAX) ||
+        !read_whole_file(cave_path(name, "run"), &run, CAVE_BYTES_MAX))
+        return "Not shared: save the cleared cave first (Ctrl+S).";
+    read_whole_file(cave_path(name, "par"), &par, 256);
+    ask_exchange("POST", "/v1/caves",
+                 "{\"name\": " + json_quoted(name) + ", \"level\": " + json_quoted(base64_encode(level)) +
+                     ", \"source\": " + json_quoted(source) + ", \"par\": " + json_quoted(par) +
+                     ", \"run\": " + json_quoted(base64_encode(run)) + "}");
+    HttpAnswer answer;
+    if (!wait_for_exchange(backdrop, "Sharing the cave...", &answer))
+        return "Sharing goes on without you; the hub's Shared caves will list it.";
+    if (answer.status == 200 || answer.status == 201)
+        return "Shared: the server flew its clearing run; others can fetch it now.";
+    return "Not shared: " + answer_failure(answer);
+}
+
+// The files of a fetched cave into caves/shared/, checked as a cave copied into caves/ is: the maker makes
+// the very level file from its source, and its kept run, flown again from the start, reaches the goal.
+// Anything else is removed again; the reason, or "" when the cave is there to fly.
+static std::string take_shared_cave(const CaveFiles &files, const std::string &name)
+{
+    static Cave cave;
+    static CaveTiles tiles;
+    std::vector<std::string> errors;
+    if (!make_cave(files.source, (name + ".txt").c_str(), &cave, &tiles, &errors))
+        return "its source is no cave: " + (errors.empty() ? std::string("a fault") : errors[0]);
+    mkdir(cave_folder, 0755);
+    mkdir(shared_cave_folder, 0755);
+    const std::string stem = std::string(shared_cave_folder) + "/" + name;
+    std::string made;
+    const bool packed = write_level_file((stem + ".vk.checking").c_str(), tiles) &&
+                        read_whole_file(stem + ".vk.checking", &made, CAVE_BYTES_MAX);
+    remove((stem + ".vk.checking").c_str());
+    if (!packed)
+        return "its level file could not be made here";
+    if (made != files.level)
+        return "its level file is not the one its source makes";
+    static const char *const extensions[] = {"vk", "txt", "par", "run"};
+    const std::string *contents[] = {&files.level, &files.source, &files.par, &files.run};
+    for (int i = 0; i < 4; i++)
+        if ((i != 2 || !files.par.empty()) && !write_file_atomically(stem + "." + extensions[i], *contents[i]))
+            return "it could not be written to " + stem + "." + extensions[i];
+    std::vector<CaveEntry> listed;
+    add_shared_caves(&listed);
+    std::string refusal = "it is not there after writing";
+    for (const CaveEntry &entry : listed)
+        if (entry.path == stem + ".vk")
+            refusal = !entry.damage.empty() ? entry.damage
+                    : !entry.cleared ? (entry.refusal.empty() ? "it has no clearing run" : entry.refusal)
+                                     : "";
+    if (!refusal.empty())
+        for (const char *extension : extensions)
+            remove((stem + "." + extension).c_str());
+    return refusal;
+}
+
+static void draw_shared_frame(const std::vector<SharedCave> &caves, int sort, int marked, const std::string &note,
+                              bool fetching, bool flights)
+{
+    FONT *title_font = (FONT *)GameData[DATA_TITLE_FONT].dat;
+    const int w = back_buffer->w, h = back_buffer->h;
+    const int line_height = text_height(font) + 4;
+    clear_bitmap(back_buffer);
+    textout_centre_ex(back_buffer, title_font, "Shared caves", w / 2, 5, TEXT_COLOUR, -1);
+    int y = 5 + text_height(title_font) + 6;
+    textout_centre_ex(back_buffer, font, sort == 0 ? "Newest   (Left/Right: most flown)" : "Most flown   (Left/Right: newest)",
+                      w / 2, y, NOTE_COLOUR, -1);
+    y += line_height + 6;
+    if (fetching && caves.empty())
+        textout_centre_ex(back_buffer, font, "fetching...", w / 2, y + 40, TEXT_COLOUR, -1);
+    else if (caves.empty())
+        textout_centre_ex(back_buffer, font, "No cave shared yet.", w / 2, y + 40, TEXT_COLOUR, -1);
+    const int first = std::max(0, marked - 19);
+    for (int i = first; i < (int)caves.size() && i < first + 20; i++, y += line_height) {
+        char line[96];
+        snprintf(line, sizeof line, "%-32s by %-16s %5d runs", caves[i].name.c_str(), caves[i].sharer.c_str(), caves[i].entries);
+        textout_ex(back_buffer, font, line, w / 20, y, i == marked ? MARKED_COLOUR : TEXT_COLOUR, -1);
+        if (i == marked)
+            textout_ex(back_buffer, font, ">", w / 20 - 10, y, MARKED_COLOUR, -1);
+    }
+    if (!note.empty())
+        textout_centre_ex(back_buffer, font, shown_text(note, 90).c_str(), w / 2, h - 32, TEXT_COLOUR, -1);
+    textout_centre_ex(back_buffer, font, flights ? "Up/Down: choose   Enter: fetch and fly it   Escape: back"
+                                                 : "Up/Down: choose   Escape: back",
+                      w / 2, h - 16, TEXT_COLOUR, -1);
+    present_frame();
+}
+
+static void ask_for_list(int sort)
+{
+    ask_exchange("GET", sort == 0 ? "/v1/caves?sort=new" : "/v1/caves?sort=flown", "");
+}
+
+static void no_backdrop() {}
+
+bool show_shared_caves(bool flights)
+{
+    if (!online_enabled())
+        return false;
+    int sort = 0, marked = 0;
+    std::vector<SharedCave> caves;
+    std::string note;
+    bool listing = true;
+    ask_for_list(sort);
+    clear_keybuf();
+    for (;;) {
+        HttpAnswer answer;
+        if (listing && exchange_answer(&answer) == EXCHANGE_DONE) {
+            listing = false;
+            const char *junk = answer.status == 200 ? read_shared_caves(answer.body, &caves) : nullptr;
+            if (answer.status != 200)
+                note = "No list: " + answer_failure(answer);
+            else if (junk)
+                note = std::string("No list: ") + junk;
+            marked = std::min(marked, std::max(0, (int)caves.size() - 1));
+        }
+        draw_shared_frame(caves, sort, marked, note, listing, flights);
+        const unsigned seen = online_version();
+        while (!keypressed() && online_version() == seen)
+            if (frame_timers_running)
+                rest(STEP_MS);
+        if (!keypressed())
+            continue;
+        const int scancode = readkey() >> 8;
+        if (scancode == KEY_ESC)
+            break;
+        if (scancode == KEY_F12)
+            save_screenshot("VORL");
+        else if (scancode == KEY_UP && marked > 0)
+            marked--;
+        else if (scancode == KEY_DOWN && marked + 1 < (int)caves.size())
+            marked++;
+        else if (scancode == KEY_LEFT || scancode == KEY_RIGHT) {
+            sort = 1 - sort;
+            caves.clear();
+            note.clear();
+            listing = true;
+            ask_for_list(sort);
+        } else if ((scancode == KEY_ENTER || scancode == KEY_ENTER_PAD) && flights && !listing && !caves.empty()) {
+            const SharedCave cave = caves[marked];
+            ask_exchange("GET", "/v1/caves/" + cave.cave + "/files", "");
+            CaveFiles files;
+            const char *junk = nullptr;
+            note.clear();
+            if (!wait_for_exchange(no_backdrop, "Fetching the cave...", &answer))
+                note = "Left before the cave came.";
+            else if (answer.status != 200)
+                note = "Not fetched: " + answer_failure(answer);
+            else if ((junk = read_cave_files(answer.body, &files)))
+                note = std::string("Not fetched: ") + junk;
+            if (!note.empty())
+                continue;
+            // Its name here: the server's, kept to what a cave's name may hold, and its id's start.
+            std::string name;
+            for (char c : cave.name)
+                if (isalnum((unsigned char)c) || c == '-' || c == '_')
+                    name += c;
+            name = name.substr(0, 24) + (name.empty() ? "" : "-") + cave.cave.substr(0, 6);
+            const std::string refusal = take_shared_cave(files, name);
+            if (!refusal.empty()) {
+                note = "Refused: " + refusal;
+                continue;
+            }
+            note = "Fetched into " + std::string(shared_cave_folder) + "/" + name + ".vk";
+            fly_cave_file((std::string(shared_cave_folder) + "/" + name + ".vk").c_str());
+            play_music(MUSIC_TITLE);
+            clear_keybuf();
+        }
+    }
+    clear_keybuf();
+    return true;
 }

@@ -5,6 +5,12 @@
 
 #include <allegro.h>
 #include <string>
+#include <vector>
+
+#include "ui/menu.h"
+
+struct CaveEntry;
+extern const char *shared_cave_folder;   // "caves/shared": caves fetched from a board server
 
 // The hub names the records a run is sent for: a campaign cave's ("level01", "level01-assisted"), or a cave
 // of the player's own, by its level file's checksum ("cave_1a2b3c4d").
@@ -19,4 +25,15 @@ void draw_world_mark(BITMAP *target, int right_x, int y, int row_height, const s
 void draw_world_line(BITMAP *target, int y, const std::string &record);   // the marked row's status in words
 bool world_changed();   // since the hub last drew: it draws again
 // W on a row: its world board. level 0 with cave_path: a cave of one's own. Flights only when `flights`.
-void show_world_board(int level, bool assisted, const std::string &cave_path, const std::string &title, bool flights);
+// False, doing nothing, with no server set.
+bool show_world_board(int level, bool assisted, const std::string &cave_path, const std::string &title, bool flights);
+
+// Shared caves. The editor's "Share" (a cleared cave, saved): POST /v1/caves, waited for over the
+// backdrop; returns what to tell the player.
+bool can_share_cave(bool cleared, bool changed);   // a server is set and the cave is cleared and saved
+std::string share_cave_online(const std::string &name, Backdrop backdrop);
+// S in the hub: the server's newest and most flown caves; Enter fetches one into caves/shared/, checked
+// as a cave copied into caves/ is, and flies it (when `flights`).
+bool show_shared_caves(bool flights);   // false, doing nothing, with no server set
+// The hub lists the caves of caves/shared/ after the player's own, named "shared/NAME".
+void add_shared_caves(std::vector<CaveEntry> *entries);
