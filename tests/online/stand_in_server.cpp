@@ -18,9 +18,11 @@ static void serve(int client, const char *mode)
     const ssize_t got = recv(client, request, sizeof request, 0);
     (void)got;
     if (strcmp(mode, "junk") == 0) {
-        static const char answer[] = "HTTP/1.1 202 Accepted\r\nContent-Type: application/json\r\nContent-Length: 19\r\n"
-                                     "Connection: close\r\n\r\n{\"run\": [[[[junk!!";
-        const ssize_t sent = send(client, answer, sizeof answer - 1, MSG_NOSIGNAL);
+        static const char body[] = "{\"run\": [[[[junk!!";
+        char answer[256];
+        const int length = snprintf(answer, sizeof answer, "HTTP/1.1 202 Accepted\r\nContent-Type: application/json\r\n"
+                                    "Content-Length: %zu\r\nConnection: close\r\n\r\n%s", sizeof body - 1, body);
+        const ssize_t sent = send(client, answer, length, MSG_NOSIGNAL);
         (void)sent;
     } else if (strcmp(mode, "slow") == 0) {
         sleep(60);   // longer than any wait of the game's
@@ -48,7 +50,10 @@ int main(int argc, char **argv)
     }
     for (;;) {
         const int client = accept(listener, nullptr, nullptr);
-        if (client >= 0)
-            std::thread(serve, client, argv[1]).detach();
+        if (client < 0)
+            continue;
+        printf("connection\n");   // one line each: how often the game came
+        fflush(stdout);
+        std::thread(serve, client, argv[1]).detach();
     }
 }
