@@ -363,17 +363,14 @@ std::string share_cave_online(const std::string &name, Backdrop backdrop)
     return "Not shared: " + answer_failure(answer);
 }
 
-// The files of a fetched cave into caves/shared/, checked as a cave copied into caves/ is: the maker makes
-// the very level file from its source, and its kept run, flown again from the start, reaches the goal.
-// Anything else is removed again; the reason, or "" when the cave is there to fly.
-static std::string take_shared_cave(const CaveFiles &files, const std::string &name)
+std::string take_shared_cave(const CaveFiles &files, const std::string &name)
 {
     static Cave cave;
     static CaveTiles tiles;
     std::vector<std::string> errors;
     if (!make_cave(files.source, (name + ".txt").c_str(), &cave, &tiles, &errors))
         return "its source is no cave: " + (errors.empty() ? std::string("a fault") : errors[0]);
-    mkdir(cave_folder, 0755);
+    mkdir(cave_folder, 0755);   // caves/shared/ lies in it
     mkdir(shared_cave_folder, 0755);
     const std::string stem = std::string(shared_cave_folder) + "/" + name;
     std::string made;

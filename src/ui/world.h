@@ -35,5 +35,10 @@ std::string share_cave_online(const std::string &name, Backdrop backdrop);
 // S in the hub: the server's newest and most flown caves; Enter fetches one into caves/shared/, checked
 // as a cave copied into caves/ is, and flies it (when `flights`).
 bool show_shared_caves(bool flights);   // false, doing nothing, with no server set
+// A fetched cave's files into caves/shared/NAME.*, checked as a cave copied into caves/ is: the level maker
+// makes the very level file from the source, and the clearing run, flown again, reaches the goal. Anything
+// else is removed again; the reason, or "" when the cave is there to fly.
+struct CaveFiles;
+std::string take_shared_cave(const CaveFiles &files, const std::string &name);
 // The hub lists the caves of caves/shared/ after the player's own, named "shared/NAME".
 void add_shared_caves(std::vector<CaveEntry> *entries);
