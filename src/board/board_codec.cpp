@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <set>
 #include <sys/random.h>
 
 // ---- UTF-8 ----
@@ -130,6 +131,7 @@ static bool read_json_string(const std::string &text, size_t *at, std::string *o
 bool parse_json_object(const std::string &text, std::map<std::string, std::string> *fields)
 {
     fields->clear();
+    std::set<std::string> seen;   // fields of other values than strings
     size_t at = 0;
     skip_space(text, &at);
     if (at >= text.size() || text[at++] != '{')
@@ -154,12 +156,16 @@ bool parse_json_object(const std::string &text, std::map<std::string, std::strin
                 const size_t from = at;
                 while (at < text.size() && (isalnum((unsigned char)text[at]) || strchr("+-.", text[at])))
                     at++;
-                value = text.substr(from, at - from);
-                if (value.empty())
+                if (at == from)
                     return false;
+                // Numbers, true, false and null are no text: the field reads as absent, but only once.
+                if (fields->count(name) || !seen.insert(name).second)
+                    return false;
+                goto next;
             }
-            if (!fields->emplace(name, value).second)
+            if (seen.count(name) || !fields->emplace(name, value).second)
                 return false;
+        next:
             skip_space(text, &at);
             if (at < text.size() && text[at] == ',') {
                 at++;

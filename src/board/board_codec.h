@@ -5,8 +5,8 @@
 #include <map>
 #include <string>
 
-// A JSON object of strings, numbers, true, false and null, one level deep: each field's value as text (a
-// string unescaped to UTF-8). False for anything else, a repeated field included.
+// A JSON object of strings, numbers, true, false and null, one level deep: its string fields, unescaped to UTF-8
+// (the others are left out). False for anything else, a repeated field included.
 bool parse_json_object(const std::string &text, std::map<std::string, std::string> *fields);
 std::string json_string(const std::string &text);   // quoted and escaped; invalid UTF-8 becomes U+FFFD
 

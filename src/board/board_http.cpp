@@ -229,7 +229,7 @@ bool serve_http(const std::string &listen_at, std::string *error)
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons((uint16_t)port);
-    if (port <= 0 || port > 65535 || inet_pton(AF_INET, host.c_str(), &address.sin_addr) != 1) {
+    if (port < 0 || port > 65535 || inet_pton(AF_INET, host.c_str(), &address.sin_addr) != 1) {
         *error = "listen at " + listen_at + ": expected ADDRESS:PORT, such as 127.0.0.1:8620";
         return false;
     }
@@ -240,7 +240,10 @@ bool serve_http(const std::string &listen_at, std::string *error)
         *error = "listen at " + listen_at + ": " + strerror(errno);
         return false;
     }
-    fprintf(stderr, "vorlake-board: listening at http://%s/\n", listen_at.c_str());
+    // Port 0 takes any free port (the tests' way): the line says which.
+    socklen_t bound_size = sizeof address;
+    getsockname(listener, (sockaddr *)&address, &bound_size);
+    fprintf(stderr, "vorlake-board: listening at http://%s:%d/\n", host.c_str(), ntohs(address.sin_port));
     for (;;) {
         sockaddr_in peer{};
         socklen_t size = sizeof peer;

@@ -28,5 +28,6 @@ enum { HEAD_MAX = 8192 };   // request line and headers
 int parse_request_head(const std::string &head, Request *request);
 std::string response_bytes(const Response &response, bool keep_alive);
 
-// Listens on ADDR:PORT and serves until the process ends; false with the reason when it cannot listen.
+// Listens on ADDR:PORT (port 0: any free one, said on stderr) and serves until the process ends; false with the
+// reason when it cannot listen.
 bool serve_http(const std::string &listen_at, std::string *error);

@@ -73,35 +73,40 @@ static bool write_all(int fd, const std::string &bytes)
     return true;
 }
 
-// `size` bytes before `deadline` (none: wait for ever); false at the end of the stream or the deadline.
-static bool read_all(int fd, void *into, size_t size, const std::chrono::steady_clock::time_point *deadline)
+// `size` bytes before `deadline` (none: wait for ever): READ_DONE, or READ_ENDED at the end of the stream, or
+// READ_LATE at the deadline.
+enum ReadResult { READ_DONE, READ_ENDED, READ_LATE };
+static ReadResult read_all(int fd, void *into, size_t size, const std::chrono::steady_clock::time_point *deadline)
 {
     size_t done = 0;
     while (done < size) {
         if (deadline) {
-            const long long left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            const long long left = std::chrono::duration_cast<std::chrono::microseconds>(
                                        *deadline - std::chrono::steady_clock::now()).count();
             pollfd ready = {fd, POLLIN, 0};
-            if (left <= 0 || poll(&ready, 1, (int)left) == 0)
-                return false;
+            if (left <= 0 || poll(&ready, 1, (int)((left + 999) / 1000)) == 0)
+                return READ_LATE;
         }
         const ssize_t n = read(fd, (char *)into + done, size - done);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
-            return false;
+            return READ_ENDED;
         done += (size_t)n;
     }
-    return true;
+    return READ_DONE;
 }
 
 enum { FILE_MAX = 16 << 20 };   // no file of a request comes near it
 
-static bool read_string(int fd, std::string *text, const std::chrono::steady_clock::time_point *deadline)
+static ReadResult read_string(int fd, std::string *text, const std::chrono::steady_clock::time_point *deadline)
 {
     unsigned char length[4];
-    if (!read_all(fd, length, 4, deadline) || get_u32(length) > FILE_MAX)
-        return false;
+    ReadResult result = read_all(fd, length, 4, deadline);
+    if (result != READ_DONE)
+        return result;
+    if (get_u32(length) > FILE_MAX)
+        return READ_ENDED;
     text->resize(get_u32(length));
     return read_all(fd, text->data(), text->size(), deadline);
 }
@@ -117,12 +122,12 @@ int run_worker(const char *game_folder)
         return 1;
     for (;;) {
         char kind;
-        if (!read_all(0, &kind, 1, nullptr))
+        if (read_all(0, &kind, 1, nullptr) != READ_DONE)
             return 0;
         const int count = kind == 'c' ? 4 : 2;
         std::string files[4];
         for (int i = 0; i < count; i++)
-            if (!read_string(0, &files[i], nullptr))
+            if (read_string(0, &files[i], nullptr) != READ_DONE)
                 return 1;
         const Verdict verdict = kind == 'c' ? verify_cave(files[0], files[1], files[2], files[3])
                                             : verify_run(files[0], files[1]);
@@ -185,26 +190,30 @@ static void end_worker(Worker *worker)
 // says which.
 static Verdict ask_worker(Worker *worker, const std::string &request)
 {
+    // A worker that died while it waited took no run with it: a new one takes this run.
+    if (worker->pid > 0 && waitpid(worker->pid, nullptr, WNOHANG) == worker->pid) {
+        worker->pid = -1;
+        end_worker(worker);
+    }
     if (worker->pid < 0 && !start_worker(worker))
         return Verdict{false, 0, 0, false, "the server could not start a verifier"};
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(budget);
     unsigned char head[10];
     Verdict verdict{};
-    bool answered = write_all(worker->to, request) && read_all(worker->from, head, sizeof head, &deadline);
-    if (answered) {
+    ReadResult result = write_all(worker->to, request) ? read_all(worker->from, head, sizeof head, &deadline) : READ_ENDED;
+    if (result == READ_DONE) {
         verdict.accepted = head[0] != 0;
         verdict.assisted = head[1] != 0;
         verdict.steps = (int)get_u32(head + 2);
         verdict.crashes = (int)get_u32(head + 6);
-        answered = read_string(worker->from, &verdict.reason, &deadline);
+        result = read_string(worker->from, &verdict.reason, &deadline);
     }
-    if (answered)
+    if (result == READ_DONE)
         return verdict;
-    const bool overran = std::chrono::steady_clock::now() >= deadline;
     end_worker(worker);
     start_worker(worker);
     return Verdict{false, 0, 0, false,
-                   overran ? "the verification overran its time budget" : "the verifier stopped before its verdict"};
+                   result == READ_LATE ? "the verification overran its time budget" : "the verifier stopped before its verdict"};
 }
 
 static std::string run_request(const std::string &level, const std::string &run)

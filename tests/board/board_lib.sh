@@ -1,0 +1,75 @@
+# board_lib.sh -- shared by the board's scripts: real runs made once, servers started on 127.0.0.1 at a free port
+# and stopped by their own process id, requests by curl.
+#   source board_lib.sh PROGRAM GAME_DIR MAKE_BOARD_RUNS
+set -euo pipefail
+board=$1 game=$2 make_runs=$3
+work=$(mktemp -d)
+servers=()
+cleanup() {
+  for pid in "${servers[@]}"; do kill -9 "$pid" 2>/dev/null || true; done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+check() { # check NAME EXPECTED ACTUAL
+  if [ "$2" = "$3" ]; then echo "ok: $1"; else fail "$1: expected '$2', got '$3'"; fi
+}
+check_has() { # check_has NAME NEEDLE HAYSTACK
+  if [[ "$3" == *"$2"* ]]; then echo "ok: $1"; else fail "$1: '$2' not in '$3'"; fi
+}
+finish() {
+  if [ "$failures" -gt 0 ]; then echo "$failures failures"; exit 1; fi
+  echo "all passed"
+}
+
+mkdir -p "$work/runs"
+"$make_runs" "$game" "$work/runs"
+runs=$work/runs
+
+# start_server NAME ARGS...: sets url and server_pid; the server's log is $work/NAME.log.
+start_server() {
+  local name=$1; shift
+  "$board" serve --listen 127.0.0.1:0 --game "$game" "$@" 2> "$work/$name.log" &
+  server_pid=$!
+  servers+=("$server_pid")
+  local port=""
+  for _ in $(seq 100); do
+    port=$(sed -n 's|.*listening at http://127.0.0.1:\([0-9]*\)/.*|\1|p' "$work/$name.log")
+    [ -n "$port" ] && break
+    kill -0 "$server_pid" 2>/dev/null || break
+    sleep 0.05
+  done
+  [ -n "$port" ] || { cat "$work/$name.log"; echo "the server did not start"; exit 1; }
+  url=http://127.0.0.1:$port
+}
+
+# request METHOD PATH [BODY] [KEY]: prints the status, a blank line and the body.
+request() {
+  local args=(-s -o "$work/body" -w '%{http_code}' -X "$1" "$url$2")
+  [ -n "${3:-}" ] && args+=(--data-binary "@$work/request" -H 'Content-Type: application/json')
+  [ -n "${4:-}" ] && args+=(-H "Authorization: Bearer $4")
+  [ -n "${3:-}" ] && printf '%s' "$3" > "$work/request"
+  status=$(curl "${args[@]}")
+  body=$(tr -d '\0' < "$work/body")
+}
+field() { # field NAME: a string or number field of the last body
+  sed -n "s/.*\"$1\": \"\{0,1\}\([^\",}]*\).*/\1/p" <<< "$body" | head -1
+}
+new_player() { # new_player NAME: sets key
+  request POST /v1/players "{\"name\": \"$1\"}"
+  key=$(field key)
+}
+run_body() { # run_body CAVE FILE
+  printf '{"cave": "%s", "run": "%s"}' "$1" "$(base64 -w0 "$2")"
+}
+# wait_settled ID: until the run is no longer pending (five seconds at most).
+wait_settled() {
+  for _ in $(seq 100); do
+    request GET "/v1/runs/$1"
+    [ "$(field status)" != pending ] && return
+    sleep 0.05
+  done
+}
+cave01=$(sha256sum "$game/level01.vk" | cut -c1-64)
+drop_cave=$(sha256sum "$runs/drop.vk" | cut -c1-64)
