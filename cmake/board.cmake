@@ -22,15 +22,13 @@ if(SQLite3_FOUND AND PostgreSQL_FOUND)
   if(TARGET unit_tests)
     target_sources(unit_tests PRIVATE ${BOARD_TEST_SOURCES})
     target_link_libraries(unit_tests PRIVATE board_core)
-    add_dependencies(unit_tests vorlake_board)
-    target_compile_definitions(unit_tests PRIVATE BOARD_PROGRAM="$<TARGET_FILE:vorlake_board>")
+    add_dependencies(unit_tests vorlake_board make_board_runs)   # the scripts run both
   endif()
   # Real runs for the scripts and the benchmark, flown through the game (tests/board/make_board_runs.cpp).
   add_executable(make_board_runs EXCLUDE_FROM_ALL tests/board/make_board_runs.cpp)
   target_include_directories(make_board_runs PRIVATE tests)
   target_link_libraries(make_board_runs PRIVATE board_core)
   set_target_properties(make_board_runs PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tools)
-  add_dependencies(vorlake_board make_board_runs)
   # The verifier's rate (Google Benchmark); not built by default, never run by the tests.
   find_package(benchmark QUIET)
   if(benchmark_FOUND)

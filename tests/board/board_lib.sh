@@ -54,7 +54,8 @@ request() {
   body=$(tr -d '\0' < "$work/body")
 }
 field() { # field NAME: a string or number field of the last body
-  sed -n "s/.*\"$1\": \"\{0,1\}\([^\",}]*\).*/\1/p" <<< "$body" | head -1
+  local pattern="\"$1\": \"?([^\",}]*)"
+  if [[ $body =~ $pattern ]]; then echo "${BASH_REMATCH[1]}"; fi
 }
 new_player() { # new_player NAME: sets key
   request POST /v1/players "{\"name\": \"$1\"}"
