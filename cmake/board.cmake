@@ -43,7 +43,8 @@ if(SQLite3_FOUND AND PostgreSQL_FOUND)
     get_filename_component(name ${script} NAME_WE)
     add_test(NAME board.${name} COMMAND bash ${script} $<TARGET_FILE:vorlake_board> ${GAME_DIR}
              $<TARGET_FILE:make_board_runs>)
-    set_tests_properties(board.${name} PROPERTIES TIMEOUT 120 LABELS board)
+    set_tests_properties(board.${name} PROPERTIES TIMEOUT 120 LABELS board
+                         ENVIRONMENT BOARD_SCREENSHOT=${CMAKE_BINARY_DIR}/board/page.png)
   endforeach()
 else()
   message(STATUS "The board server is not built: it needs libsqlite3-dev and libpq-dev (tools/setup.sh --board)")
