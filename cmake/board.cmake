@@ -46,6 +46,9 @@ if(SQLite3_FOUND AND PostgreSQL_FOUND)
     set_tests_properties(board.${name} PROPERTIES TIMEOUT 120 LABELS board
                          ENVIRONMENT BOARD_SCREENSHOT=${CMAKE_BINARY_DIR}/board/page.png)
   endforeach()
+  if(VORLAKE_SANITIZE)   # the sanitizer build is never packaged
+    set_tests_properties(board.package_test PROPERTIES DISABLED TRUE)
+  endif()
 else()
   message(STATUS "The board server is not built: it needs libsqlite3-dev and libpq-dev (tools/setup.sh --board)")
 endif()
