@@ -29,6 +29,10 @@ if(SQLite3_FOUND AND PostgreSQL_FOUND)
   target_include_directories(make_board_runs PRIVATE tests)
   target_link_libraries(make_board_runs PRIVATE board_core)
   set_target_properties(make_board_runs PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tools)
+  # The load script's client (bench/board_load.sh): readers and a steady stream of submissions.
+  add_executable(board_load EXCLUDE_FROM_ALL tools/board_load.cpp)
+  target_link_libraries(board_load PRIVATE Threads::Threads)
+  set_target_properties(board_load PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tools)
   # The verifier's rate (Google Benchmark); not built by default, never run by the tests.
   find_package(benchmark QUIET)
   if(benchmark_FOUND)

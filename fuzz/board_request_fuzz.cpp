@@ -14,12 +14,22 @@
 #include "board/board_http.h"
 #include "board/board_store.h"
 
+static char folder[] = "/tmp/vorlake-board-fuzz-XXXXXX";
+
+static void remove_scratch_board()
+{
+    close_store();
+    for (const char *file : {"/board.sqlite", "/board.sqlite-wal", "/board.sqlite-shm"})
+        remove((std::string(folder) + file).c_str());
+    rmdir(folder);
+}
+
 static bool open_scratch_board()
 {
-    static char folder[] = "/tmp/vorlake-board-fuzz-XXXXXX";
     std::string error;
     if (!mkdtemp(folder) || !open_store(folder, "", &error) || !add_campaign_cave(sha256_hex("cave"), 1, "cave", 0))
         abort();
+    atexit(remove_scratch_board);
     rate_limits = {1000000, 1000000, 1000000};
     return true;
 }

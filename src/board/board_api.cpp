@@ -111,6 +111,57 @@ static bool within_limit(const std::string &name, int allowed, int window_second
     return true;
 }
 
+// ---- what does not change, or may be a moment old: kept in memory ----
+
+// Players and caves are never removed or renamed: once read, a key's player and a cave's existence are kept.
+static std::mutex memory_lock;
+static std::map<std::string, std::pair<long long, std::string>> players_by_key;   // by the key's hash
+static std::map<std::string, bool> caves_known;
+// A board read from the store serves for BOARD_FRESH_MS: the readers of a busy board share one query.
+enum { BOARD_FRESH_MS = 250, MEMORY_MAX = 100000 };
+struct KeptBoard { long long read_at; std::vector<BoardEntry> entries; };
+static std::map<std::string, KeptBoard> boards_kept;
+
+static long long now_ms()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+static bool known_cave(const std::string &id)
+{
+    {
+        std::lock_guard<std::mutex> hold(memory_lock);
+        if (caves_known.count(id))
+            return true;
+    }
+    if (!cave_known(id))
+        return false;
+    std::lock_guard<std::mutex> hold(memory_lock);
+    if (caves_known.size() < MEMORY_MAX)
+        caves_known[id] = true;
+    return true;
+}
+
+static bool board_entries(const std::string &cave, int assisted, long long since, std::vector<BoardEntry> *entries)
+{
+    const std::string name = cave + "/" + std::to_string(assisted) + "/" + std::to_string(since);
+    {
+        std::lock_guard<std::mutex> hold(memory_lock);
+        auto kept = boards_kept.find(name);
+        if (kept != boards_kept.end() && now_ms() - kept->second.read_at < BOARD_FRESH_MS) {
+            *entries = kept->second.entries;
+            return true;
+        }
+    }
+    if (!read_board(cave, assisted, since, entries))
+        return false;
+    std::lock_guard<std::mutex> hold(memory_lock);
+    if (boards_kept.size() >= MEMORY_MAX)
+        boards_kept.clear();
+    boards_kept[name] = KeptBoard{now_ms(), *entries};
+    return true;
+}
+
 // ---- who asks ----
 
 static bool authorised(const Request &request, long long *player, std::string *name)
@@ -121,7 +172,22 @@ static bool authorised(const Request &request, long long *player, std::string *n
     const std::string key = request.authorization.substr(sizeof BEARER - 1);
     if (key.size() != 64 || !is_sha256_hex(key))
         return false;
-    return find_player(sha256_hex(key), player, name);
+    const std::string hash = sha256_hex(key);
+    {
+        std::lock_guard<std::mutex> hold(memory_lock);
+        auto known = players_by_key.find(hash);
+        if (known != players_by_key.end() && same_secret(known->first, hash)) {
+            *player = known->second.first;
+            *name = known->second.second;
+            return true;
+        }
+    }
+    if (!find_player(hash, player, name))
+        return false;
+    std::lock_guard<std::mutex> hold(memory_lock);
+    if (players_by_key.size() < MEMORY_MAX)
+        players_by_key[hash] = {*player, *name};
+    return true;
 }
 
 static bool parse_body(const Request &request, std::map<std::string, std::string> *fields)
@@ -243,7 +309,7 @@ static Response submit_run(const Request &request)
     if (!base64_decode(fields["run"], &file) || file.empty() || file.size() > RUN_FILE_MAX)
         return refusal(400, "\"run\" is no run file in base64");
     const std::string &cave = fields["cave"];
-    if (!is_sha256_hex(cave) || !cave_known(cave))
+    if (!is_sha256_hex(cave) || !known_cave(cave))
         return refusal(404, "no such cave");
     if (!within_limit("runs " + std::to_string(player), rate_limits.runs_per_minute, 60) ||
         !within_limit("runs " + request.address, rate_limits.runs_per_minute * 10, 60))
@@ -277,7 +343,7 @@ static Response run_status(long long id)
         body += ", \"reason\": " + json_string(run.reason);
     if (run.status == "accepted") {
         std::vector<BoardEntry> board;
-        if (!read_board(run.cave, run.assisted, 0, &board))
+        if (!board_entries(run.cave, run.assisted, 0, &board))
             return refusal(503, "the board cannot be read now", 5);
         int rank = 1;
         for (const BoardEntry &entry : board)
@@ -315,14 +381,14 @@ static Response board(const Request &request, const std::string &cave)
                       assisted = query_value(request.query, "assisted", "0");
     if ((period != "all" && period != "week") || (assisted != "0" && assisted != "1"))
         return refusal(400, "period is all or week, assisted 0 or 1");
-    if (!is_sha256_hex(cave) || !cave_known(cave))
+    if (!is_sha256_hex(cave) || !known_cave(cave))
         return refusal(404, "no such cave");
     long long player = 0;
     std::string name;
     if (!request.authorization.empty() && !authorised(request, &player, &name))
         return refusal(401, "that key is no player's");
     std::vector<BoardEntry> entries;
-    if (!read_board(cave, assisted == "1", period == "week" ? week_start(now_seconds()) : 0, &entries))
+    if (!board_entries(cave, assisted == "1", period == "week" ? week_start(now_seconds()) : 0, &entries))
         return refusal(503, "the board cannot be read now", 5);
     std::string body = "{\"cave\": " + json_string(cave) + ", \"period\": " + json_string(period) +
                        ", \"assisted\": " + assisted + ", \"entries\": [";
@@ -378,7 +444,7 @@ static Response front_page()
     std::string shared;
     for (const CaveListing &cave : caves) {
         std::vector<BoardEntry> entries;
-        read_board(cave.id, 0, 0, &entries);
+        board_entries(cave.id, 0, 0, &entries);
         const std::string best = entries.empty() ? "&ndash;" : time_text(entries[0].steps);
         const std::string holder = entries.empty() ? "" : html_escape(entries[0].name);
         const std::string link = "<a href=\"/caves/" + cave.id + "\">" + html_escape(cave.name) + "</a>";
@@ -409,7 +475,7 @@ static Response cave_page(const std::string &id)
         {"All time", 0, false}, {"This week", 0, true}, {"With assists", 1, false}};
     for (const auto &kind : boards) {
         std::vector<BoardEntry> entries;
-        read_board(id, kind.assisted, kind.week ? week_start(now_seconds()) : 0, &entries);
+        board_entries(id, kind.assisted, kind.week ? week_start(now_seconds()) : 0, &entries);
         page += std::string("<h2>") + kind.title + "</h2>\n";
         if (entries.empty()) {
             page += "<p>No runs yet.</p>\n";

@@ -229,6 +229,8 @@ bool base64_decode(const std::string &text, std::string *bytes)
                 return false;
             }
         }
+        if ((padding == 1 && (value & 0xff)) || (padding == 2 && (value & 0xffff)))
+            return false;   // bits beyond the last byte: one text per file, as the encoder writes it
         *bytes += (char)(value >> 16);
         if (padding < 2)
             *bytes += (char)(value >> 8 & 0xff);

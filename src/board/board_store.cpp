@@ -472,11 +472,18 @@ bool find_run(long long id, RunRow *run, std::string *file)
 bool settle_run(long long id, bool accepted, const std::string &reason, int steps, int crashes, int assisted)
 {
     Borrowed use;
-    return query(use.connection,
+    // A verdict lost to a crash leaves its run pending, and the next start verifies it again: it need not wait for
+    // the disk as an acknowledged row does.
+    if (!postgres)
+        plain(use.connection, "PRAGMA synchronous = NORMAL");
+    const bool settled = query(use.connection,
                  "UPDATE runs SET status = $2, reason = $3, steps = $4, crashes = $5, assisted = $6"
                  " WHERE id = $1 AND status = 'pending'",
                  {std::to_string(id), accepted ? "accepted" : "rejected", reason, std::to_string(steps),
                   std::to_string(crashes), std::to_string(assisted)});
+    if (!postgres)
+        plain(use.connection, "PRAGMA synchronous = FULL");
+    return settled;
 }
 
 bool pending_runs(std::vector<long long> *ids)

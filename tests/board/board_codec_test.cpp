@@ -26,7 +26,7 @@ TEST(CodecTest, Base64RoundTripsAndRefusesOtherText)
         EXPECT_EQ(back, all.substr(0, size));
     }
     std::string bytes;
-    for (const char *bad : {"abc", "ab=c", "a===", "ab==ab==", "ab\n=", "a-b_", "====", "QQ=A"})
+    for (const char *bad : {"abc", "ab=c", "a===", "ab==ab==", "ab\n=", "a-b_", "====", "QQ=A", "QR==", "QUJ="})
         EXPECT_FALSE(base64_decode(bad, &bytes)) << bad;
 }
 

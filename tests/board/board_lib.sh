@@ -72,5 +72,35 @@ wait_settled() {
     sleep 0.05
   done
 }
+
+# start_cluster [on]: a PostgreSQL cluster of this script's own on 127.0.0.1 at a free port (as an unprivileged user
+# when the script runs as root), stopped at exit; sets database to its URL. Its writes reach the disk only with "on".
+start_cluster() {
+  bin=$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -1)
+  [ -x "$bin/initdb" ] || { echo "no PostgreSQL server installed (Debian's postgresql)"; exit 1; }
+  as_owner=()
+  if [ "$(id -u)" = 0 ]; then
+    as_owner=(runuser -u nobody --)   # PostgreSQL refuses to run as root
+    chmod 755 "$work"
+  fi
+  mkdir -p "$work/pg" "$work/pg-socket"
+  [ ${#as_owner[@]} = 0 ] || chown nobody "$work/pg" "$work/pg-socket"
+  "${as_owner[@]}" "$bin/initdb" -D "$work/pg/data" -U board -A trust --no-sync -E UTF8 > "$work/initdb.log" 2>&1 ||
+    { cat "$work/initdb.log"; exit 1; }
+  # A free port: the cluster is started at random ones until one is free.
+  started=0
+  for _ in 1 2 3 4 5; do
+    pg_port=$((20000 + RANDOM % 30000))
+    if "${as_owner[@]}" "$bin/pg_ctl" -D "$work/pg/data" -l "$work/pg/log" -w -t 30 start \
+         -o "-c listen_addresses=127.0.0.1 -p $pg_port -k $work/pg-socket -c fsync=${1:-off}" > /dev/null 2>&1; then
+      started=1; break
+    fi
+  done
+  [ "$started" = 1 ] || { cat "$work/pg/log"; echo "the PostgreSQL cluster did not start"; exit 1; }
+  stop_cluster() { "${as_owner[@]}" "$bin/pg_ctl" -D "$work/pg/data" -m immediate stop > /dev/null 2>&1 || true; cleanup; }
+  trap stop_cluster EXIT
+  database="postgresql://board@127.0.0.1:$pg_port/postgres"
+}
+
 cave01=$(sha256sum "$game/level01.vk" | cut -c1-64)
 drop_cave=$(sha256sum "$runs/drop.vk" | cut -c1-64)
