@@ -119,7 +119,7 @@ static std::map<std::string, std::pair<long long, std::string>> players_by_key; 
 static std::map<std::string, bool> caves_known;
 // A board read from the store serves for BOARD_FRESH_MS: the readers of a busy board share one query.
 enum { BOARD_FRESH_MS = 250, MEMORY_MAX = 100000 };
-struct KeptBoard { long long read_at; std::vector<BoardEntry> entries; };
+struct KeptBoard { long long read_at; bool refreshing; std::vector<BoardEntry> entries; };
 static std::map<std::string, KeptBoard> boards_kept;
 
 static long long now_ms()
@@ -142,24 +142,29 @@ static bool known_cave(const std::string &id)
     return true;
 }
 
+// While one reader reads a board again, the others are given the one it replaces.
 static bool board_entries(const std::string &cave, int assisted, long long since, std::vector<BoardEntry> *entries)
 {
     const std::string name = cave + "/" + std::to_string(assisted) + "/" + std::to_string(since);
     {
         std::lock_guard<std::mutex> hold(memory_lock);
         auto kept = boards_kept.find(name);
-        if (kept != boards_kept.end() && now_ms() - kept->second.read_at < BOARD_FRESH_MS) {
+        if (kept != boards_kept.end() && (kept->second.refreshing || now_ms() - kept->second.read_at < BOARD_FRESH_MS)) {
             *entries = kept->second.entries;
             return true;
         }
+        if (kept != boards_kept.end())
+            kept->second.refreshing = true;
     }
-    if (!read_board(cave, assisted, since, entries))
-        return false;
+    const bool read = read_board(cave, assisted, since, entries);
     std::lock_guard<std::mutex> hold(memory_lock);
     if (boards_kept.size() >= MEMORY_MAX)
         boards_kept.clear();
-    boards_kept[name] = KeptBoard{now_ms(), *entries};
-    return true;
+    if (read)
+        boards_kept[name] = KeptBoard{now_ms(), false, *entries};
+    else if (boards_kept.count(name))
+        boards_kept[name].refreshing = false;
+    return read;
 }
 
 // ---- who asks ----
