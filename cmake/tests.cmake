@@ -5,6 +5,7 @@ if(GTest_FOUND)
 include(GoogleTest)
 
 file(GLOB UNIT_TEST_SOURCES CONFIGURE_DEPENDS tests/*/*_test.cpp)
+list(FILTER UNIT_TEST_SOURCES EXCLUDE REGEX "/tests/board/")   # joined by cmake/board.cmake when it builds
 add_executable(unit_tests tests/test_main.cpp ${UNIT_TEST_SOURCES})
 target_include_directories(unit_tests PRIVATE tests)
 target_link_libraries(unit_tests PRIVATE vorlake_core GTest::gtest PkgConfig::HTTPLIB)

@@ -49,8 +49,7 @@ enum {
     AT_SPEED = 20, AT_ASSISTS = 21, AT_FILE_CHECKSUM = 22, RUN_HEADER_SIZE = 26
 };
 enum { ENDLESS_FUEL_BIT = 1, COOL_ENGINE_BIT = 2 };
-// A step takes at most twelve bits (a byte of its own, a run of one); a larger file is no run file.
-enum { RUN_FILE_MAX = RUN_HEADER_SIZE + RUN_MAX_STEPS * 20 / 8 + 1 };
+static_assert((int)RUN_FILE_HEADER_SIZE == (int)RUN_HEADER_SIZE, "the header's size, as replay.h gives it");
 
 // The recording of the flight in progress.
 static unsigned char recorded[RUN_MAX_STEPS];
@@ -680,7 +679,23 @@ void use_ghost_run(const unsigned char *steps, int count)
     fly_ghost_path();
 }
 
+bool run_file_cave(const unsigned char *data, size_t size, int *level, unsigned *level_checksum)
+{
+    if (size < RUN_HEADER_SIZE || memcmp(data, RUN_MAGIC, sizeof RUN_MAGIC) != 0)
+        return false;
+    *level = data[AT_LEVEL];
+    *level_checksum = get_u32(data + AT_LEVEL_CHECKSUM);
+    return true;
+}
+
 bool run_reaches_goal(const unsigned char *steps, int count, const Assists &assists, int start_x, int start_y)
+{
+    int crashes;
+    return run_goal_step(steps, count, assists, start_x, start_y, &crashes) > 0;
+}
+
+int run_goal_step(const unsigned char *steps, int count, const Assists &assists, int start_x, int start_y,
+                  int *crashes)
 {
     // The values a cave's start gives the ship, on a record of the run's own.
     static ShipFlight proof;
@@ -705,12 +720,14 @@ bool run_reaches_goal(const unsigned char *steps, int count, const Assists &assi
     const Assists player_assists = flight_assists;
     frame_delta = 1.0f;
     flight_assists = assists;
-    bool reached = false;
-    for (int step = 0; step < count && !reached; step++) {
+    int goal_step = 0;
+    for (int step = 0; step < count && !goal_step; step++) {
         step_ghost(&proof, steps[step]);
-        reached = proof.ship_state == level_complete;
+        if (proof.ship_state == level_complete)
+            goal_step = step + 1;
     }
     flight_assists = player_assists;
     frame_delta = picture_delta;
-    return reached;
+    *crashes = proof.crash_count;
+    return goal_step;
 }

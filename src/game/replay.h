@@ -23,6 +23,8 @@ struct Replay {
 };
 
 enum { RUN_MAX_STEPS = 180000 };   // half an hour; a longer flight is not kept
+// A step takes at most twelve bits (a byte of its own, a run of one); a larger file is no run file.
+enum { RUN_FILE_HEADER_SIZE = 26, RUN_FILE_MAX = RUN_FILE_HEADER_SIZE + RUN_MAX_STEPS * 20 / 8 + 1 };
 
 extern Replay *replay;           // while set, each logic step takes its inputs from the next recorded step
 extern const char *run_folder;   // where best runs are kept, under the game folder: "replays"
@@ -85,3 +87,9 @@ void use_ghost_run(const unsigned char *steps, int count);
 // A run flown again through the flight step from (start_x, start_y) of the cave in active_level, on a
 // record of its own as the ghost is: true when it reaches the goal. Nothing of the player's flight changes.
 bool run_reaches_goal(const unsigned char *steps, int count, const Assists &assists, int start_x, int start_y);
+// The same flight, all of it: the step (1..count) at which it reached the goal, 0 when it never did, and the
+// crashes on the way. What the board server believes of a run.
+int run_goal_step(const unsigned char *steps, int count, const Assists &assists, int start_x, int start_y,
+                  int *crashes);
+// The cave a run file names: its number and its level file's checksum; false when it is no run file.
+bool run_file_cave(const unsigned char *data, size_t size, int *level, unsigned *level_checksum);
