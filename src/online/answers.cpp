@@ -284,7 +284,7 @@ bool valid_cave_id(const std::string &text)
     return true;
 }
 
-bool valid_player_name(const std::string &name)
+bool valid_board_name(const std::string &name)
 {
     if (name.empty() || name.size() > 16)
         return false;
@@ -490,7 +490,7 @@ const char *read_cave_files(const std::string &body, CaveFiles *files)
             return "the cave's files are not all there";
         std::string &file = files->*field.file;
         if (field.binary || member->text.find_first_of(" \n") == std::string::npos) {
-            if (base64_decode(member->text, &file, field.longest))
+            if (decode_base64(member->text, &file, field.longest))
                 continue;
             if (field.binary)
                 return "the cave's files are damaged";
@@ -519,7 +519,7 @@ std::string read_error(int http_status, const std::string &body)
 
 static const char BASE64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
-std::string base64_encode(const std::string &bytes)
+std::string encode_base64(const std::string &bytes)
 {
     std::string out;
     out.reserve((bytes.size() + 2) / 3 * 4);
@@ -537,7 +537,7 @@ std::string base64_encode(const std::string &bytes)
     return out;
 }
 
-bool base64_decode(const std::string &text, std::string *bytes, size_t longest)
+bool decode_base64(const std::string &text, std::string *bytes, size_t longest)
 {
     if (text.size() % 4 != 0 || text.size() / 4 * 3 > longest + 2)
         return false;
@@ -564,7 +564,7 @@ bool base64_decode(const std::string &text, std::string *bytes, size_t longest)
     return bytes->size() <= longest;
 }
 
-std::string sha256_hex(const std::string &bytes)
+std::string sha256_of(const std::string &bytes)
 {
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned length = 0;

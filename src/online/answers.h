@@ -31,7 +31,7 @@ std::string shown_text(const std::string &text, size_t longest);
 // What may go into a request path or a file name: 1 to 64 of letters, digits, '-' and '_'.
 bool valid_token(const std::string &text);
 bool valid_cave_id(const std::string &text);    // 64 lower-case hex digits
-bool valid_player_name(const std::string &name);   // 1 to 16 of letters, digits, space, '-', '_', '.'
+bool valid_board_name(const std::string &name);   // 1 to 16 of letters, digits, space, '-', '_', '.'
 
 // POST /v1/players -> 201
 struct PlayerAnswer { std::string player, key; };
@@ -61,7 +61,7 @@ const char *read_cave_files(const std::string &body, CaveFiles *files);
 // 4xx/5xx: {"error": REASON} in words fit to show; the status alone when there is none.
 std::string read_error(int http_status, const std::string &body);
 
-std::string base64_encode(const std::string &bytes);
-bool base64_decode(const std::string &text, std::string *bytes, size_t longest);
-std::string sha256_hex(const std::string &bytes);
+std::string encode_base64(const std::string &bytes);
+bool decode_base64(const std::string &text, std::string *bytes, size_t longest);
+std::string sha256_of(const std::string &bytes);
 std::string json_quoted(const std::string &text);   // "text" with every needed escape

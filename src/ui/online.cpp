@@ -86,7 +86,7 @@ static void take_name(const std::string &name)
 {
     if (!online_enabled()) {
         screen_note = "Set a server first.";
-    } else if (!valid_player_name(name)) {
+    } else if (!valid_board_name(name)) {
         screen_note = "A name is 1 to 16 letters, digits, spaces, - _ or .";
     } else {
         online_name = name;

@@ -6,13 +6,14 @@
 source "$(dirname "$0")/lib.sh" "$@"
 case "$BUILD_DIR" in /*) ;; *) BUILD_DIR="$OLDPWD/$BUILD_DIR" ;; esac   # lib.sh moved into $WORK
 
-# The board server: the project's own, built beside the game; VORLAKE_BOARD names another command that
-# takes "PORT DATA_FOLDER".
+# The board server: the project's own, built beside the game (the test skips without it); VORLAKE_BOARD
+# names another command that takes "PORT DATA_FOLDER".
 BOARD_BIN=$(find "$BUILD_DIR" -maxdepth 3 -type f -name vorlake-board -perm -u+x 2>/dev/null | head -n 1)
 if [ -n "${VORLAKE_BOARD:-}" ]; then
   board_command() { exec $VORLAKE_BOARD "$1" "$2"; }
 elif [ -n "$BOARD_BIN" ]; then
-  board_command() { exec "$BOARD_BIN" serve --listen "127.0.0.1:$1" --data "$2"; }
+  # Its campaign is this folder's: the two falling caves below, known by their level files.
+  board_command() { exec "$BOARD_BIN" serve --listen "127.0.0.1:$1" --data "$2" --game "$WORK"; }
 else
   echo "SKIP: no vorlake-board built (cmake --build build --target vorlake_board)"; exit 0
 fi
@@ -147,7 +148,7 @@ stop_game
 # A server that answers junk, then one that answers nothing: the game goes on and the Online screen says why.
 for mode in junk slow; do
   JUNK_PORT=$(free_port)
-  "$STAND_IN" "$mode" "$JUNK_PORT" & STAND_IN_PID=$!
+  "$STAND_IN" "$mode" "$JUNK_PORT" > /dev/null & STAND_IN_PID=$!
   sed -i "s|^server = .*|server = http://127.0.0.1:$JUNK_PORT|; s|^key = .*|key = |" vorlake.ini
   start_game
   reach_main_menu
