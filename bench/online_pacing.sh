@@ -51,13 +51,16 @@ measure() {   # measure LABEL SERVER: the stand-in's connections counted in conn
 }
 
 port() { echo $((20000 + RANDOM % 20000)); }
-# Two rounds, so that the machine's own drift shows beside any difference between the cases.
+# Two rounds, so that the machine's own drift shows beside any difference between the cases; CASES picks
+# some of them, in its order.
 for round in 1 2; do
-  measure none ""
-  P=$(port); "$STAND_IN" slow "$P" > connections.txt & S=$!; measure slow "http://127.0.0.1:$P"; kill $S
-  P=$(port); "$STAND_IN" drop "$P" > connections.txt & S=$!; measure dropping "http://127.0.0.1:$P"; kill $S
-  P=$(port); "$STAND_IN" junk "$P" > connections.txt & S=$!; measure junk "http://127.0.0.1:$P"; kill $S
-  measure gone "http://127.0.0.1:$(port)"
+  for case in ${CASES:-none slow drop junk gone}; do
+    case $case in
+      none) measure none "" ;;
+      gone) measure gone "http://127.0.0.1:$(port)" ;;
+      *) P=$(port); "$STAND_IN" "$case" "$P" > connections.txt & S=$!; measure "$case" "http://127.0.0.1:$P"; kill $S ;;
+    esac
+  done
 done
 echo "load average at the end: $(cut -d' ' -f1-3 /proc/loadavg)"
 finish

@@ -235,8 +235,8 @@ bool show_world_board(int level, bool assisted, const std::string &cave_path, co
     for (;;) {
         WorldBoards boards;
         world_boards(&boards);
-        if (column_size(boards, column) == 0)
-            column = column_size(boards, 1) ? 1 : column_size(boards, 0) ? 0 : 2;
+        if (column_size(boards, column) == 0)   // all time first, once there is anything
+            column = column_size(boards, 1) ? 1 : column_size(boards, 0) ? 0 : column_size(boards, 2) ? 2 : column;
         row = std::min(row, std::max(0, column_size(boards, column) - 1));
         draw_world_frame(title, boards, column, row, flights, note);
         const unsigned seen = online_version();
