@@ -147,3 +147,13 @@ if(VORLAKE_SANITIZE)
 else()
   set_tests_properties(e2e.package_test PROPERTIES TIMEOUT 900)
 endif()
+
+# The board server's own binary package, vorlake-board, beside the game's (dist/board/build-deb.sh):
+#   cmake --build build --target board_package
+if(TARGET vorlake_board)
+  add_custom_target(board_package
+    COMMAND bash ${CMAKE_SOURCE_DIR}/dist/board/build-deb.sh ${CMAKE_BINARY_DIR} ${CMAKE_SOURCE_DIR}
+    DEPENDS vorlake_board
+    COMMENT "Packing vorlake-board"
+    VERBATIM)
+endif()

@@ -5,9 +5,10 @@ if(GTest_FOUND)
 include(GoogleTest)
 
 file(GLOB UNIT_TEST_SOURCES CONFIGURE_DEPENDS tests/*/*_test.cpp)
+list(FILTER UNIT_TEST_SOURCES EXCLUDE REGEX "/tests/board/")   # joined by cmake/board.cmake when it builds
 add_executable(unit_tests tests/test_main.cpp ${UNIT_TEST_SOURCES})
 target_include_directories(unit_tests PRIVATE tests)
-target_link_libraries(unit_tests PRIVATE vorlake_pilot GTest::gtest)
+target_link_libraries(unit_tests PRIVATE vorlake_pilot GTest::gtest PkgConfig::HTTPLIB)
 # The tests see every sound and music call the game makes (tests/game/ship_flight_test.cpp).
 target_link_options(unit_tests PRIVATE
   -Wl,--wrap=play_sample,--wrap=adjust_sample,--wrap=stop_sample,--wrap=set_volume,--wrap=play_midi,--wrap=stop_midi)
@@ -29,3 +30,9 @@ foreach(script ${E2E_SCRIPTS})
   add_test(NAME e2e.${name} COMMAND bash ${script} ${GAME_DIR} ${CMAKE_BINARY_DIR})
   set_tests_properties(e2e.${name} PROPERTIES TIMEOUT 300 LABELS e2e RUN_SERIAL TRUE)
 endforeach()
+
+# A board server that misbehaves (junk, silence, dropped connections) for the online end-to-end script and
+# bench/online_pacing.sh.
+add_executable(online_stand_in tests/online/stand_in_server.cpp)
+target_link_libraries(online_stand_in PRIVATE Threads::Threads)
+set_target_properties(online_stand_in PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tools)

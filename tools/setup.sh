@@ -1,16 +1,21 @@
 #!/usr/bin/env bash
 # Shared by ./play, ./run-tests and ./package: install what is missing, then configure and build
 # incrementally.
-# Usage: tools/setup.sh [--tests] [--package] [--build FOLDER] [TARGET...]
-#   --tests    also the tools of the tests (the test and benchmark libraries, clang, the virtual display)
+# Usage: tools/setup.sh [--tests] [--board] [--package] [--build FOLDER] [TARGET...]
+#   --tests    also the tools of the tests (the test and benchmark libraries, clang, the virtual display), and
+#              the board server's with its own: its libraries, curl, a PostgreSQL to start, a headless browser
+#   --board    also the board server's libraries (SQLite, PostgreSQL's client library)
 #   --package  also the tools of the package (its build tools, lintian, the AppStream checker)
 #   --build    builds in FOLDER instead of build/
 set -euo pipefail
 
 # Building and playing: the compiler, the game library, the fonts the data file is drawn from, and the
-# instrument patches the music plays through.
-PACKAGES=(cmake g++ make pkg-config liballegro4-dev libfreetype-dev fonts-dejavu-core freepats)
-TEST_PACKAGES=(libgtest-dev x11-utils xvfb xauth xdotool imagemagick libbenchmark-dev clang libclang-rt-14-dev)
+# instrument patches the music plays through; the HTTP library the game talks to a board server with.
+PACKAGES=(cmake g++ make pkg-config liballegro4-dev libfreetype-dev fonts-dejavu-core freepats libcpp-httplib-dev)
+# The board server (src/board): its databases' libraries.
+BOARD_PACKAGES=(libsqlite3-dev libpq-dev)
+TEST_PACKAGES=(libgtest-dev x11-utils xvfb xauth xdotool imagemagick libbenchmark-dev clang libclang-rt-14-dev
+               "${BOARD_PACKAGES[@]}" curl postgresql chromium)
 # dpkg-shlibdeps and dpkg-buildflags (dpkg-dev) and file find the libraries and the flags; lintian and
 # appstreamcli check the result.
 PACKAGE_PACKAGES=(dpkg-dev file lintian appstream)
@@ -19,6 +24,7 @@ build=""
 while [ $# -gt 0 ]; do
   case "$1" in
     --tests) PACKAGES+=("${TEST_PACKAGES[@]}") ;;
+    --board) PACKAGES+=("${BOARD_PACKAGES[@]}") ;;
     --package) PACKAGES+=("${PACKAGE_PACKAGES[@]}") ;;
     --build) build=$2; shift ;;
     *) break ;;

@@ -17,6 +17,7 @@
 #include "game/ship_flight.h"
 #include "level/level.h"
 #include "level/tile_anim.h"
+#include "online/online.h"
 #include "render/scene.h"
 #include "shell/display.h"
 #include "shell/program.h"
@@ -48,8 +49,7 @@ enum {
     AT_SPEED = 20, AT_ASSISTS = 21, AT_FILE_CHECKSUM = 22, RUN_HEADER_SIZE = 26
 };
 enum { ENDLESS_FUEL_BIT = 1, COOL_ENGINE_BIT = 2 };
-// A step takes at most twelve bits (a byte of its own, a run of one); a larger file is no run file.
-enum { RUN_FILE_MAX = RUN_HEADER_SIZE + RUN_MAX_STEPS * 20 / 8 + 1 };
+static_assert((int)RUN_FILE_HEADER_SIZE == (int)RUN_HEADER_SIZE, "the header's size, as replay.h gives it");
 
 // The recording of the flight in progress.
 static unsigned char recorded[RUN_MAX_STEPS];
@@ -438,6 +438,13 @@ void keep_goal_result()
         if (!run_waits)
             fprintf(stderr, "The best run of cave %d is not kept: %s\n", recorded_header.level, last_result.run_problem);
     }
+    // With a board server set, the new best run is also handed to the online thread to be sent.
+    if (last_result.new_time && recording_whole && online_enabled()) {
+        char record[32], level_path[32];
+        snprintf(record, sizeof record, assisted ? "level%02d-assisted" : "level%02d", recorded_header.level);
+        snprintf(level_path, sizeof level_path, "level%02d.vk", recorded_header.level);
+        queue_best_run(record, level_path, last_result.time_ms, run_file_bytes(recorded_header, recorded, recorded_count));
+    }
     const bool records_saved = !last_result.made_record || save_settings();
     if (run_waits && records_saved && rename(waiting, kept) != 0)
         fprintf(stderr, "The best run of cave %d waits in %s until the next start.\n", recorded_header.level, waiting);
@@ -490,6 +497,21 @@ static void fly_ghost_path()
     frame_delta = picture_delta;
 }
 
+// A run from elsewhere (a world board's) offered as the next cave's ghost, in place of its kept run.
+static bool ghost_offered, offered_ghost_flying;
+static int offered_count;
+static Assists offered_assists;
+
+void offer_ghost_run(const unsigned char *steps, int count, const Assists &assists)
+{
+    if (count < 1 || count > RUN_MAX_STEPS)
+        return;
+    memcpy(ghost_steps, steps, count);
+    offered_count = count;
+    offered_assists = assists;
+    ghost_offered = true;
+}
+
 void start_run_recording()
 {
     if (watching)
@@ -505,7 +527,15 @@ void start_run_recording()
     ghost_shown = read_setting_int("etc", "ghost", 1) ? -1 : 0;
     // The ghost is the best run of the records this flight counts for.
     RunHeader ghost_header;
-    run_refusal = load_best_run(current_level, any_assist(flight_assists), ghost_steps, &ghost_count, &ghost_header);
+    offered_ghost_flying = ghost_offered;
+    if (ghost_offered) {
+        ghost_offered = false;
+        ghost_count = offered_count;
+        ghost_header.assists = offered_assists;
+        run_refusal = nullptr;
+    } else {
+        run_refusal = load_best_run(current_level, any_assist(flight_assists), ghost_steps, &ghost_count, &ghost_header);
+    }
     ghost_ready = run_refusal == nullptr;
     ghost_assists = ghost_ready ? ghost_header.assists : flight_assists;
     if (run_refusal && strcmp(run_refusal, "there is none") != 0)
@@ -567,6 +597,13 @@ void watch_best_run(int level, bool assisted)
     RunHeader header;
     if (load_best_run(level, assisted, watched_steps, &count, &header))
         return;
+    watch_run(level, watched_steps, count, header);
+}
+
+void watch_run(int level, const unsigned char *steps, int count, const RunHeader &header)
+{
+    if (steps != watched_steps)
+        memcpy(watched_steps, steps, count);
 
     const ShipFlight flight = flown_ship;
     const int level_before = current_level;
@@ -631,7 +668,7 @@ const unsigned char *recorded_steps(int *count)
 // after start_run_recording found none.
 void use_ghost_run(const unsigned char *steps, int count)
 {
-    if (count < 1 || count > RUN_MAX_STEPS)
+    if (count < 1 || count > RUN_MAX_STEPS || offered_ghost_flying)
         return;
     memcpy(ghost_steps, steps, count);
     ghost_count = count;
@@ -642,7 +679,23 @@ void use_ghost_run(const unsigned char *steps, int count)
     fly_ghost_path();
 }
 
+bool run_file_cave(const unsigned char *data, size_t size, int *level, unsigned *level_checksum)
+{
+    if (size < RUN_HEADER_SIZE || memcmp(data, RUN_MAGIC, sizeof RUN_MAGIC) != 0)
+        return false;
+    *level = data[AT_LEVEL];
+    *level_checksum = get_u32(data + AT_LEVEL_CHECKSUM);
+    return true;
+}
+
 bool run_reaches_goal(const unsigned char *steps, int count, const Assists &assists, int start_x, int start_y)
+{
+    int crashes;
+    return run_goal_step(steps, count, assists, start_x, start_y, &crashes) > 0;
+}
+
+int run_goal_step(const unsigned char *steps, int count, const Assists &assists, int start_x, int start_y,
+                  int *crashes)
 {
     // The values a cave's start gives the ship, on a record of the run's own.
     static ShipFlight proof;
@@ -667,12 +720,14 @@ bool run_reaches_goal(const unsigned char *steps, int count, const Assists &assi
     const Assists player_assists = flight_assists;
     frame_delta = 1.0f;
     flight_assists = assists;
-    bool reached = false;
-    for (int step = 0; step < count && !reached; step++) {
+    int goal_step = 0;
+    for (int step = 0; step < count && !goal_step; step++) {
         step_ghost(&proof, steps[step]);
-        reached = proof.ship_state == level_complete;
+        if (proof.ship_state == level_complete)
+            goal_step = step + 1;
     }
     flight_assists = player_assists;
     frame_delta = picture_delta;
-    return reached;
+    *crashes = proof.crash_count;
+    return goal_step;
 }

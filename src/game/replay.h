@@ -23,6 +23,8 @@ struct Replay {
 };
 
 enum { RUN_MAX_STEPS = 180000 };   // half an hour; a longer flight is not kept
+// A step takes at most twelve bits (a byte of its own, a run of one); a larger file is no run file.
+enum { RUN_FILE_HEADER_SIZE = 26, RUN_FILE_MAX = RUN_FILE_HEADER_SIZE + RUN_MAX_STEPS * 20 / 8 + 1 };
 
 extern Replay *replay;           // while set, each logic step takes its inputs from the next recorded step
 extern const char *run_folder;   // where best runs are kept, under the game folder: "replays"
@@ -48,6 +50,11 @@ int has_best_run(int level, bool assisted = false);
 // The kept run through the game loop, with the difficulty and assists it was flown with, until any key, or
 // its goal and a moment's look at it.
 void watch_best_run(int level, bool assisted = false);
+struct RunHeader;
+// The same for any run of that campaign cave already read and checked (a world board's).
+void watch_run(int level, const unsigned char *steps, int count, const RunHeader &header);
+// The next cave started flies this run as its ghost instead of its kept one (a world board's run).
+void offer_ghost_run(const unsigned char *steps, int count, const Assists &assists);
 
 // The goal step of a recorded flight: a new best time's run is written first, beside the old one, then the
 // records, then the new run takes the old one's place; a run that cannot be kept is said in last_result.
@@ -80,3 +87,9 @@ void use_ghost_run(const unsigned char *steps, int count);
 // A run flown again through the flight step from (start_x, start_y) of the cave in active_level, on a
 // record of its own as the ghost is: true when it reaches the goal. Nothing of the player's flight changes.
 bool run_reaches_goal(const unsigned char *steps, int count, const Assists &assists, int start_x, int start_y);
+// The same flight, all of it: the step (1..count) at which it reached the goal, 0 when it never did, and the
+// crashes on the way. What the board server believes of a run.
+int run_goal_step(const unsigned char *steps, int count, const Assists &assists, int start_x, int start_y,
+                  int *crashes);
+// The cave a run file names: its number and its level file's checksum; false when it is no run file.
+bool run_file_cave(const unsigned char *data, size_t size, int *level, unsigned *level_checksum);

@@ -228,10 +228,6 @@ static void read_block(PACKFILE *file, Layer *layer, const char *name)
 }
 
 static const char LEVEL_FILE_FORMAT[] = "level%02d.vk";
-// The longest level file: its fields and three blocks of the whole grid, packed at worst (every eight bytes
-// stored as they are take a ninth that says so) behind the packing's mark, with a little room to spare.
-enum { LEVEL_DATA_MAX = 2 + 2 + 1 + 4 + 1 + 3 * (8 + LEVEL_SIZE * LEVEL_SIZE),
-       LEVEL_FILE_MAX = LEVEL_DATA_MAX + LEVEL_DATA_MAX / 8 + 64 };
 
 // The number a level file name stands for, or 0 when the game would never read a file of that name
 // ("level7.vk", "level+3.vk", "level03.vk.old").
@@ -290,9 +286,14 @@ void load_level(int number)
         level_file_state = last_level > 0 && number > last_level ? LEVEL_PAST_LAST : LEVEL_MISSING;
         return;
     }
+    load_level_file(level_file_name);
+}
+
+void load_level_file(const char *path)
+{
+    level_file_state = LEVEL_READ;
     // The library would wait for ever on a pipe of that name: only a regular file of a level's size is opened.
-    PACKFILE *file = check_game_file(level_file_name, LEVEL_FILE_MAX) == GAME_FILE_READ
-                         ? pack_fopen(level_file_name, "rp") : nullptr;
+    PACKFILE *file = check_game_file(path, LEVEL_FILE_MAX) == GAME_FILE_READ ? pack_fopen(path, "rp") : nullptr;
     if (!file) {
         trace("couldn't open level file.\n");
         level_file_state = LEVEL_UNREADABLE;

@@ -54,7 +54,15 @@ Level *new_level();
 void clear_level(Level *level);
 void free_level(Level *level);
 
+// The longest level file: its fields and three blocks of the whole grid, packed at worst (every eight bytes
+// stored as they are take a ninth that says so) behind the packing's mark, with a little room to spare.
+enum { LEVEL_DATA_MAX = 2 + 2 + 1 + 4 + 1 + 3 * (8 + LEVEL_SIZE * LEVEL_SIZE),
+       LEVEL_FILE_MAX = LEVEL_DATA_MAX + LEVEL_DATA_MAX / 8 + 64 };
+
 void load_level(int number);   // reads level%02d.vk into active_level
+// Reads the level file at `path` into active_level, as load_level does a numbered one (level_file_state
+// says how it went): the board server's verifier reads caves that have no number.
+void load_level_file(const char *path);
 unsigned level_file_checksum(int number);   // of level%02d.vk's bytes; 0 when it cannot be read
 // The ship's 33 x 27 box with its top-left corner at (x, y), in level pixels, lies on empty cells (tile 0)
 // of the grid only.

@@ -23,6 +23,7 @@
 #include "game/replay.h"
 #include "level/cave_folder.h"
 #include "level/level.h"
+#include "online/online.h"
 #include "fx/music.h"
 #include "fx/particles.h"
 #include "fx/stars.h"
@@ -116,6 +117,7 @@ void fatal_error(const char *message)
     back_buffer = nullptr;
     unload_datafile(GameData);
     GameData = nullptr;
+    stop_online();
     save_settings();   // what the run changed is kept, as on a quit
     allegro_exit();
     exit(1);
@@ -125,6 +127,7 @@ void fatal_error(const char *message)
 [[noreturn]] static void end_program()
 {
     write_quit_settings();
+    stop_online();
 
     destroy_bitmap(back_buffer);
     back_buffer = nullptr;
@@ -224,6 +227,8 @@ void start_up()
     finish_cave_saves();
     proven_caves_path = "caves.proven";
     remove_unfinished_saves(proven_caves_path);
+    read_online_settings();
+    start_online();   // only with a board server set: otherwise no thread, no network, no online/ folder
     read_saved_game();
     read_par_times();
     read_assists();

@@ -269,12 +269,17 @@ void use_settings_text(const char *text, long size)
 
 void store_setting(const char *section, const char *name, int value)
 {
-    set_config_int(section, name, value);
+    store_setting_text(section, name, std::to_string(value).c_str());
+}
+
+void store_setting_text(const char *section, const char *name, const char *value)
+{
+    set_config_string(section, name, value);
     const std::string section_name = section ? section : "";
     auto [place, added] = entry_index.try_emplace(entry_key(section_name, name), NO_LINE);
     if (added)
         place->second = insert_line(place_for_new_key(section_name), KEY_LINE, name, "");
-    settings_lines[place->second].value = std::to_string(value);
+    settings_lines[place->second].value = value;
 }
 
 // Bytes a settings file never holds: the library's reader loops for ever on some broken UTF-8 sequences, and

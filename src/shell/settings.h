@@ -26,6 +26,8 @@ void use_settings_text(const char *text, long size);
 // Every setting the game changes goes through here (not the library's set_config_* alone), so that it is
 // written out with the rest.
 void store_setting(const char *section, const char *name, int value);
+// A text value (one line, as the library keeps it): the caller keeps line ends and leading spaces out.
+void store_setting_text(const char *section, const char *name, const char *value);
 // The game's own keys are read here, found at once: the text of a key (null when missing), and a number
 // as the library's get_config_int reads one.
 const char *setting_text(const char *section, const char *name);

@@ -27,6 +27,7 @@
 #include "shell/program.h"
 #include "shell/settings.h"
 #include "ui/menu.h"
+#include "ui/world.h"
 
 const PaletteItem palette_items[] = {
     {"Rock", CAVE_WALKING, CAVE_ROCK},
@@ -682,6 +683,7 @@ static void note_goal()
     last_result.new_time = before.best_ms == NO_RECORD || last_result.time_ms < before.best_ms;
     last_result.new_crashes = before.fewest_crashes == NO_RECORD || last_result.crashes < before.fewest_crashes;
     note_own_cave_flight(flying_checksum, last_result.time_ms, last_result.crashes, assisted);
+    note_own_record_online(last_result.new_time, flying_path, flying_checksum);
     last_result.has_par = !assisted && flying_par.gold_ms != NO_RECORD;
     last_result.medal = assisted ? NO_MEDAL : medal_for(flying_par, last_result.time_ms);
     last_result.ms_to_next_medal = assisted ? 0 : ms_to_next_medal(flying_par, last_result.time_ms);
@@ -1019,9 +1021,11 @@ static void cave_menu()
                      seconds_text(edit_cave.par_ms[1]).c_str(), seconds_text(edit_cave.par_ms[2]).c_str());
         else
             snprintf(par_line, sizeof par_line, "Par: none");
-        std::string packed = std::string(tileset_line) + '\0' + name_line + '\0' + par_line + '\0' + "Back";
+        const bool sharing = can_share_cave(edit_cleared, edit_changed);
+        std::string packed = std::string(tileset_line) + '\0' + name_line + '\0' + par_line + '\0' +
+                             (sharing ? std::string("Share") + '\0' : "") + "Back";
         clear_keybuf();
-        const int choice = run_menu(draw_editor_backdrop, title_font(), "Cave", 4, item_font(), packed.c_str());
+        const int choice = run_menu(draw_editor_backdrop, title_font(), "Cave", sharing ? 5 : 4, item_font(), packed.c_str());
         if (choice == 0) {
             editor_set_tileset((edit_cave.tileset + 1) % TILESET_COUNT);
         } else if (choice == 1) {
@@ -1042,6 +1046,8 @@ static void cave_menu()
             if (enter_text("Par times in seconds, gold silver bronze (empty: none):", &text, 40) &&
                 !take_par_text(text))
                 show_message("Par times are three rising times in seconds, at most one decimal.");
+        } else if (choice == 3 && sharing) {
+            show_message(share_cave_online(edit_name, draw_editor_backdrop));
         } else {
             return;
         }
@@ -1390,6 +1396,7 @@ void read_own_rows(std::vector<OwnRow> *rows)
     static std::vector<CaveEntry> entries;
     static std::vector<CavePack> packs;
     list_caves(&entries);
+    add_shared_caves(&entries);
     list_packs(&packs);
     rows->clear();
     for (const CaveEntry &entry : entries) {

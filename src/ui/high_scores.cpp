@@ -20,6 +20,7 @@
 #include "shell/program.h"
 #include "shell/display.h"
 #include "ui/editor.h"
+#include "ui/world.h"
 
 int hub_marked_level = 0;
 int hub_marked_assisted = 0;
@@ -139,6 +140,7 @@ static void draw_cave_row(FONT *row_font, int y, HubRow row, bool marked)
         draw_sprite(back_buffer, marker, name_x(back_buffer->w) - marker->w - 8,
                     y + text_height(row_font) / 2 - marker->h / 2);
     }
+    draw_world_mark(back_buffer, back_buffer->w - 4, y, text_height(row_font), campaign_record_name(row.level, row.assisted));
 }
 
 std::string fit_text(FONT *text_font, const std::string &text, int width)
@@ -212,6 +214,8 @@ static void draw_own_row(FONT *row_font, int y, const OwnRow &own, bool marked)
         BITMAP *marker = (BITMAP *)GameData[DATA_MARKER].dat;
         draw_sprite(back_buffer, marker, name_x(w) - marker->w - 8, y + text_height(row_font) / 2 - marker->h / 2);
     }
+    if (own.kind == OWN_ROW_CLEARED)
+        draw_world_mark(back_buffer, w - 4, y, text_height(row_font), own_record_name(own.path));
 }
 
 // Rows of the records, from the top; when they outgrow the room, the rows scroll so the marked one shows.
@@ -296,6 +300,17 @@ static void draw_key_line(FONT *row_font, int caller, bool watchable)
     textout_centre_ex(back_buffer, row_font, line, back_buffer->w / 2, back_buffer->h - 20, TEXT_COLOUR, -1);
 }
 
+// The marked row's record as the world knows it: "" for a row that sends none (a pack, an uncleared cave).
+static std::string marked_world_record()
+{
+    if (!has_record(marked_row()))
+        return "";
+    if (hub_marked_own < 0)
+        return campaign_record_name(hub_marked_level, hub_marked_assisted);
+    const OwnRow &own = own_rows[hub_marked_own];
+    return own.kind == OWN_ROW_CLEARED ? own_record_name(own.path) : "";
+}
+
 static void show_hub_frame(int caller, bool watchable)
 {
     const int w = back_buffer->w;
@@ -305,6 +320,7 @@ static void show_hub_frame(int caller, bool watchable)
     textout_centre_ex(back_buffer, title_font, "High Scores", w / 2, 5, TEXT_COLOUR, -1);
     const int below_table = draw_record_table(title_font, row_font, has_record(marked_row()));
     draw_campaign_line(row_font, below_table);
+    draw_world_line(back_buffer, back_buffer->h - 34, marked_world_record());
     draw_key_line(row_font, caller, watchable);
     present_frame();
 }
@@ -326,6 +342,8 @@ static int wait_for_key()
 {
     while (!keypressed()) {
         quit_if_signalled();
+        if (world_changed())
+            return 0;   // a run's status came: drawn again
         if (frame_timers_running)
             rest(STEP_MS);
     }
@@ -376,6 +394,17 @@ void show_high_scores(int caller)
             fly_practice(hub_marked_level);
             play_music(MUSIC_TITLE);   // back from the cave's music to the menus'
             take_level_checksums();
+            clear_keybuf();
+        } else if (scancode == KEY_W && !marked_world_record().empty() &&
+                   show_world_board(hub_marked_own >= 0 ? 0 : hub_marked_level, hub_marked_assisted,
+                                    hub_marked_own >= 0 ? own_rows[hub_marked_own].path : "",
+                                    hub_marked_own >= 0 ? own_rows[hub_marked_own].name : level_name(hub_marked_level),
+                                    flights)) {
+            take_level_checksums();
+            read_own_rows(&own_rows);
+            clear_keybuf();
+        } else if (scancode == KEY_S && show_shared_caves(caller == HUB_FROM_MENU)) {
+            read_own_rows(&own_rows);
             clear_keybuf();
         } else if (scancode == KEY_R && watchable) {
             watch_best_run(hub_marked_level, hub_marked_assisted);

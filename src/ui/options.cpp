@@ -12,6 +12,7 @@
 #include "shell/settings.h"
 #include "ui/assist.h"
 #include "ui/keys.h"
+#include "ui/online.h"
 #include "shell/display.h"
 
 static constexpr int TEXT_COLOUR = 15;          // raw colour value: a palette entry in the 8-bit mode
@@ -19,7 +20,7 @@ static constexpr int ROW_SPACING = 48;
 static constexpr float VOLUME_TO_PERCENT = 0.39215687f;   // 100 / 255
 
 enum OptionAction { STAY, TOGGLE_SOUND, TOGGLE_MUSIC, RAISE_SOUND, LOWER_SOUND, RAISE_MUSIC, LOWER_MUSIC,
-                    CUSTOMIZE_KEYS, OPEN_ASSISTS, CLOSE };
+                    CUSTOMIZE_KEYS, OPEN_ASSISTS, OPEN_ONLINE, CLOSE };
 
 struct OptionRow { const char *label; OptionAction on_enter, on_right, on_left; };
 static const OptionRow option_rows[OPTION_ROWS] = {
@@ -29,6 +30,7 @@ static const OptionRow option_rows[OPTION_ROWS] = {
     {"Music Volume",   RAISE_MUSIC,    RAISE_MUSIC,  LOWER_MUSIC},
     {"Customize keys", CUSTOMIZE_KEYS, STAY,         STAY},
     {"Assist",         OPEN_ASSISTS,   STAY,         STAY},
+    {"Online",         OPEN_ONLINE,    STAY,         STAY},
     {"Return to menu", CLOSE,          STAY,         STAY},
 };
 
@@ -63,6 +65,7 @@ int handle_option_key(int row, int scancode, Backdrop backdrop)
     case LOWER_MUSIC:    change_volume(0, -step); break;
     case CUSTOMIZE_KEYS: customize_keys(key_bindings, backdrop); break;
     case OPEN_ASSISTS:   assist_screen(backdrop); break;
+    case OPEN_ONLINE:    online_screen(backdrop); break;
     case CLOSE:          return 1;
     }
     return -1;

@@ -1,9 +1,10 @@
-// options.h -- the options screen: sound and music switches and volumes, the key customization, the assists.
+// options.h -- the options screen: sound and music switches and volumes, the key customization, the assists,
+// playing online.
 #pragma once
 
 #include "ui/menu.h"
 
-enum { OPTION_ROWS = 7 };
+enum { OPTION_ROWS = 8 };
 
 void options_screen(Backdrop backdrop);
 // One key on the selected row (Enter, Left, Right, Escape; others do nothing here); returns -1 to stay,

@@ -14,7 +14,7 @@
 #include "fx/music.h"
 #include "fx/offline_mix.h"
 #include "fx/sounds.h"
-#include "game/campaign_routes.h"
+#include "pilot/cave_routes.h"
 #include "game/play_fixture.h"
 #include "shell/clock.h"
 #include "shell/datafile.h"

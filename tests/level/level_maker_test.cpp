@@ -294,8 +294,9 @@ TEST_F(LevelTest, ShippedLevelsStartOnAPadAndHaveAGoal)
 
 // What hangs from a roof in the shipped caves (moss or its snow, cobwebs or soot; roots; dripping stone)
 // hangs right under rock, and fog lies on rock: never in mid-air, whatever rock a cave is given. Nor does
-// the walking layer float: every block of it (rock, metal, girders, pads) holds on, cell by cell, to the
-// mountain around the cave.
+// a block of the walking layer float: every block (rock, metal, girders, pads) holds on, cell by cell, to
+// the mountain around the cave, or to a mass of rock standing free in it, seen in section -- one that
+// encloses at least one cell of rock on all four sides (a small block of two by two cells encloses none).
 TEST_F(LevelTest, ShippedCavesHangNothingInMidAir)
 {
     ASSERT_TRUE(use_shipped_caves());
@@ -332,7 +333,7 @@ TEST_F(LevelTest, ShippedCavesHangNothingInMidAir)
                         << "level " << number << ": tile " << tile << " at cell " << col << "," << row
                         << " hangs a gap below the rock";
             }
-        // The solid cells joined side by side to the grid's rim, found from the rim inward.
+        // The solid cells joined side by side to the grid's rim or to enclosed rock, found from there outward.
         std::vector<char> held((size_t)LEVEL_SIZE * LEVEL_SIZE, 0);
         std::vector<int> reach;
         auto hold_on = [&](int row, int col) {
@@ -342,8 +343,17 @@ TEST_F(LevelTest, ShippedCavesHangNothingInMidAir)
             held[(size_t)row * LEVEL_SIZE + col] = 1;
             reach.push_back(row * LEVEL_SIZE + col);
         };
+        auto is_enclosed_rock = [](int tile) {   // rock on all four sides: filled, cornered, veined or deep
+            return tile == TILE_ROCK + (ROCK_NORTH | ROCK_EAST | ROCK_SOUTH | ROCK_WEST) ||
+                   (tile >= TILE_ROCK_CORNER_NE && tile < TILE_ROCK_INNER_VARIANT + TILE_ROCK_INNER_VARIANTS) ||
+                   (tile >= TILE_ROCK_DEEP_VARIANT && tile < TILE_ROCK_DEEP_VARIANT + TILE_ROCK_DEEP_VARIANTS);
+        };
         for (int i = 0; i < LEVEL_SIZE; i++)
             hold_on(0, i), hold_on(LEVEL_SIZE - 1, i), hold_on(i, 0), hold_on(i, LEVEL_SIZE - 1);
+        for (int row = 0; row < LEVEL_SIZE; row++)
+            for (int col = 0; col < LEVEL_SIZE; col++)
+                if (is_enclosed_rock(active_level->walking->rows[row][col]))
+                    hold_on(row, col);
         while (!reach.empty()) {
             int row = reach.back() / LEVEL_SIZE, col = reach.back() % LEVEL_SIZE;
             reach.pop_back();

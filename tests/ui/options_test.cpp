@@ -70,14 +70,17 @@ TEST_F(Options, EachRowAnswersItsKeys)
         {3, KEY_RIGHT, -1, -1, 100, 254, -1, -1, -1, 100, 255},
         {3, KEY_LEFT, -1, -1, 100, 100, -1, -1, -1, 100, 96},
         {3, KEY_LEFT, -1, -1, 100, 3, -1, -1, -1, 100, 0},
-        // Left and Right do nothing on "Customize keys", "Assist" and "Return to menu"; Enter on the last returns.
+        // Left and Right do nothing on "Customize keys", "Assist", "Online" and "Return to menu"; Enter on the
+        // last returns.
         {4, KEY_LEFT, -1, -1, 100, 100, -1, -1, -1, 100, 100},
         {4, KEY_RIGHT, -1, -1, 100, 100, -1, -1, -1, 100, 100},
         {5, KEY_LEFT, -1, -1, 100, 100, -1, -1, -1, 100, 100},
         {5, KEY_RIGHT, -1, -1, 100, 100, -1, -1, -1, 100, 100},
         {6, KEY_LEFT, -1, -1, 100, 100, -1, -1, -1, 100, 100},
         {6, KEY_RIGHT, -1, -1, 100, 100, -1, -1, -1, 100, 100},
-        {6, KEY_ENTER, -1, -1, 100, 100, 1, -1, -1, 100, 100},
+        {7, KEY_LEFT, -1, -1, 100, 100, -1, -1, -1, 100, 100},
+        {7, KEY_RIGHT, -1, -1, 100, 100, -1, -1, -1, 100, 100},
+        {7, KEY_ENTER, -1, -1, 100, 100, 1, -1, -1, 100, 100},
         // Escape returns from any row; keys without a rule do nothing.
         {0, KEY_ESC, -1, -1, 100, 100, 1, -1, -1, 100, 100},
         {3, KEY_ESC, -1, -1, 100, 100, 1, -1, -1, 100, 100},
@@ -138,11 +141,12 @@ TEST_F(Options, TheScreenShowsTheRowsValuesAndMarker)
         {KEY_DOWN,  3, "Off", "2%", "Off", "98%"},
         {KEY_DOWN,  4, "Off", "2%", "Off", "98%"},
         {KEY_DOWN,  5, "Off", "2%", "Off", "98%"},
-        {KEY_DOWN,  6, "Off", "2%", "Off", "98%"},    // Down on the last row stays there
-        {KEY_ENTER, 6, "Off", "2%", "Off", "98%"},
+        {KEY_DOWN,  6, "Off", "2%", "Off", "98%"},
+        {KEY_DOWN,  7, "Off", "2%", "Off", "98%"},    // Down on the last row stays there
+        {KEY_ENTER, 7, "Off", "2%", "Off", "98%"},
     };
     const char *labels[] = {"Sound", "Sound Volume", "Music", "Music Volume", "Customize keys", "Assist",
-                            "Return to menu"};
+                            "Online", "Return to menu"};
     int checked = 0;
     frame_script = [&](int frame) {
         if (frame % 2 == 0 || checked >= (int)(sizeof steps / sizeof steps[0]))
@@ -160,7 +164,7 @@ TEST_F(Options, TheScreenShowsTheRowsValuesAndMarker)
         feed_key(step.key);
     };
     options_screen(scripted_backdrop);
-    EXPECT_EQ(checked, 16);
+    EXPECT_EQ(checked, 17);
     EXPECT_EQ(sound_on, 0);
     EXPECT_EQ(music_on, 0);
     EXPECT_FLOAT_EQ(sound_vol, 4);
