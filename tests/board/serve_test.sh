@@ -126,16 +126,33 @@ wait_settled "$id"
 check_has "an overrun rejected with its reason" "overran its time budget" "$(field reason)"
 kill -9 "$server_pid"
 
+# A full queue: a submission beyond it is answered 503 with Retry-After.
+start_server queue --data "$work/data" --workers 1 --queue 1 --runs-per-minute 1000
+run_body "$drop_cave" "$runs/hover.run" > "$work/hover.json"
+senders=()
+for i in $(seq 30); do
+  curl -s -D "$work/queue_head.$i" -o /dev/null -w '%{http_code}' -X POST -H "Authorization: Bearer $bea" \
+    --data-binary "@$work/hover.json" "$url/v1/runs" > "$work/queue_status.$i" &
+  senders+=($!)
+done
+wait "${senders[@]}"
+busy=$(cat "$work"/queue_status.* | grep -c 503 || true)
+echo "submissions refused by the full queue: $busy of 30"
+[ "$busy" -gt 0 ] || fail "a full queue refused nothing"
+check_has "with Retry-After" "Retry-After: 10" "$(cat "$work"/queue_head.* | tr -d '\r')"
+kill -9 "$server_pid"
+
 # kill -9 with acknowledged runs still pending; after the restart every one is settled, none twice.
 start_server kill --data "$work/data" --workers 1 --runs-per-minute 1000
-run_body "$drop_cave" "$runs/hover.run" > "$work/hover.json"
+senders=()
 for i in $(seq 40); do
   curl -s -o "$work/ack.$i" -w '%{http_code}' -X POST -H "Authorization: Bearer $bea" --data-binary "@$work/hover.json" \
     "$url/v1/runs" > "$work/status.$i" &
+  senders+=($!)
 done
 sleep 0.15
 kill -9 "$server_pid"
-wait
+wait "${senders[@]}" || true   # a sender cut off by the kill fails
 acknowledged=()
 for i in $(seq 40); do
   if [ "$(cat "$work/status.$i")" = 202 ]; then acknowledged+=("$(sed -n 's/.*"run": \([0-9]*\).*/\1/p' "$work/ack.$i")"); fi
