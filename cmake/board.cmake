@@ -47,11 +47,13 @@ if(SQLite3_FOUND AND PostgreSQL_FOUND)
     get_filename_component(name ${script} NAME_WE)
     add_test(NAME board.${name} COMMAND bash ${script} $<TARGET_FILE:vorlake_board> ${GAME_DIR}
              $<TARGET_FILE:make_board_runs>)
-    set_tests_properties(board.${name} PROPERTIES TIMEOUT 120 LABELS board
+    set_tests_properties(board.${name} PROPERTIES TIMEOUT 300 LABELS board
                          ENVIRONMENT BOARD_SCREENSHOT=${CMAKE_BINARY_DIR}/board/page.png)
   endforeach()
-  if(VORLAKE_SANITIZE)   # the sanitizer build is never packaged
-    set_tests_properties(board.package_test PROPERTIES DISABLED TRUE)
+  # The sanitizer build is never packaged, and its browser would draw the same page: the server's own code is
+  # checked there by the other scripts.
+  if(VORLAKE_SANITIZE)
+    set_tests_properties(board.package_test board.page_test PROPERTIES DISABLED TRUE)
   endif()
 else()
   message(STATUS "The board server is not built: it needs libsqlite3-dev and libpq-dev (tools/setup.sh --board)")

@@ -319,7 +319,7 @@ static Response submit_run(const Request &request)
     if (!within_limit("runs " + std::to_string(player), rate_limits.runs_per_minute, 60) ||
         !within_limit("runs " + request.address, rate_limits.runs_per_minute * 10, 60))
         return refusal(429, "too many runs; wait a minute", 60);
-    if (queued_runs() >= QUEUE_MAX)
+    if (queued_runs() >= queue_max)
         return refusal(503, "the verifiers are busy; send it again later", 10);
     const long long id = add_run(player, cave, file, now_seconds());
     if (id < 0)

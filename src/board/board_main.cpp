@@ -33,7 +33,8 @@ static const char *default_game_folder()
 static int usage()
 {
     fprintf(stderr, "usage: vorlake-board serve [--listen ADDR:PORT] [--data DIR] [--database URL] [--workers N]\n"
-                    "                           [--game DIR] [--budget-ms MS] [--runs-per-minute N] [--players-per-hour N]\n"
+                    "                           [--game DIR] [--budget-ms MS] [--queue N] [--runs-per-minute N]\n"
+                    "                           [--players-per-hour N]\n"
                     "       vorlake-board verify CAVE.vk RUN.run [--game DIR]\n");
     return 2;
 }
@@ -76,6 +77,8 @@ static int serve_command(int argc, char **argv)
         else if (!strcmp(argv[i], "--workers") && has_value && number_option(argv[i + 1], 1, 256, &workers))
             i++;
         else if (!strcmp(argv[i], "--budget-ms") && has_value && number_option(argv[i + 1], 1, 600000, &budget_ms))
+            i++;
+        else if (!strcmp(argv[i], "--queue") && has_value && number_option(argv[i + 1], 1, 10000000, &queue_max))
             i++;
         else if (!strcmp(argv[i], "--runs-per-minute") && has_value &&
                  number_option(argv[i + 1], 1, 1000000, &rate_limits.runs_per_minute))

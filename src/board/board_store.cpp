@@ -51,6 +51,19 @@ static void give_back(Connection *connection)
     pool_freed.notify_one();
 }
 
+// SQLite takes one writer at a time and makes a second wait in sleeps of up to 100 ms: this process's writers
+// take turns here first, so none of them meets the database's lock. (PostgreSQL writes rows side by side.) The
+// turn is taken before a connection, so no writer holds one while it waits.
+static std::mutex sqlite_writes;
+struct WriteTurn {
+    std::unique_lock<std::mutex> turn{sqlite_writes, std::defer_lock};
+    WriteTurn()
+    {
+        if (!postgres)
+            turn.lock();
+    }
+};
+
 // One connection for the length of a scope.
 struct Borrowed {
     Connection *connection = take_connection();
@@ -321,6 +334,7 @@ void close_store()
 
 StoreResult add_player(const std::string &name, const std::string &key_hash, long long now, long long *player)
 {
+    WriteTurn turn;
     Borrowed use;
     Rows rows;
     int changed = 0;
@@ -350,6 +364,7 @@ bool find_player(const std::string &key_hash, long long *player, std::string *na
 
 bool add_campaign_cave(const std::string &id, int number, const std::string &level, long long now)
 {
+    WriteTurn turn;
     Borrowed use;
     return query(use.connection,
                  "INSERT INTO caves (id, name, campaign, level, created) VALUES ($1, $2, $3, $4, $5)"
@@ -360,6 +375,7 @@ bool add_campaign_cave(const std::string &id, int number, const std::string &lev
 StoreResult add_shared_cave(const CaveFiles &cave, long long sharer, int steps, int crashes, long long now,
                             long long *run)
 {
+    WriteTurn turn;
     Borrowed use;
     Connection *connection = use.connection;
     if (!begin(connection))
@@ -444,6 +460,7 @@ bool list_caves(bool by_flown, std::vector<CaveListing> *caves)
 
 long long add_run(long long player, const std::string &cave, const std::string &file, long long now)
 {
+    WriteTurn turn;
     Borrowed use;
     Rows rows;
     if (!query(use.connection,
@@ -471,6 +488,7 @@ bool find_run(long long id, RunRow *run, std::string *file)
 
 bool settle_run(long long id, bool accepted, const std::string &reason, int steps, int crashes, int assisted)
 {
+    WriteTurn turn;
     Borrowed use;
     // A verdict lost to a crash leaves its run pending, and the next start verifies it again: it need not wait for
     // the disk as an acknowledged row does.

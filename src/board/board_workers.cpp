@@ -38,6 +38,7 @@ struct Worker {
     int to = -1, from = -1;   // its stdin and stdout
 };
 
+int queue_max = 4000;
 static std::deque<Job> queue;
 static std::mutex queue_lock;
 static std::condition_variable queue_filled, cave_checked;
@@ -299,7 +300,7 @@ bool queue_run(long long id, bool always)
 {
     {
         std::lock_guard<std::mutex> hold(queue_lock);
-        if (!always && queue.size() >= QUEUE_MAX)
+        if (!always && (int)queue.size() >= queue_max)
             return false;
         queue.push_back(Job{id, nullptr});
     }

@@ -8,7 +8,7 @@
 
 #include "board/board_verify.h"
 
-enum { QUEUE_MAX = 4000 };   // runs waiting; a submission beyond it is answered 503
+extern int queue_max;   // runs waiting (4000); a submission beyond them is answered 503
 
 bool start_workers(int count, const std::string &program, const std::string &game_folder, int budget_ms);
 void stop_workers();

@@ -2,6 +2,7 @@
 //   level01.run   cave 1 along its proven route       drop.txt, drop.vk   the drop, made by the level maker
 //   drop.run      the drop, falling onto its pad      hover.run           the drop after a minute's hover
 //                                                                         (endless fuel, cool engine)
+//   long.run      the drop after 28 minutes' hover: the longest kind of run a verifier flies
 #include <allegro.h>
 
 #include <cerrno>
@@ -48,6 +49,8 @@ int main(int argc, char **argv)
                                                    flown_to_goal(drop, drop_steps(drop, 0), bare))) &&
         write_bytes(out + "/hover.run", run_file_of(RunHeader{OWN_CAVE, drop_sum, AVERAGE, helped},
                                                     flown_to_goal(drop, drop_steps(drop, 6000), helped))) &&
+        write_bytes(out + "/long.run", run_file_of(RunHeader{OWN_CAVE, drop_sum, AVERAGE, helped},
+                                                   flown_to_goal(drop, drop_steps(drop, 170000), helped))) &&
         write_bytes(out + "/level01.run", route_run(1));
     if (!written) {
         fprintf(stderr, "make_board_runs: cannot write the runs into %s\n", out.c_str());

@@ -126,16 +126,32 @@ wait_settled "$id"
 check_has "an overrun rejected with its reason" "overran its time budget" "$(field reason)"
 kill -9 "$server_pid"
 
+# A full queue: a submission beyond it is answered 503 with Retry-After. The worker flies a long run meanwhile.
+start_server queue --data "$work/data" --workers 1 --queue 1 --runs-per-minute 1000
+request POST /v1/runs "$(run_body "$drop_cave" "$runs/long.run")" "$bea"
+long=$(field run)
+request POST /v1/runs "$(run_body "$drop_cave" "$runs/long.run")" "$bea"
+check "a run waits in the queue" 202 "$status"
+status=$(curl -s -D "$work/queue_head" -o /dev/null -w '%{http_code}' -X POST -H "Authorization: Bearer $bea" \
+  --data-binary "@$work/request" "$url/v1/runs")
+check "the next finds the queue full" 503 "$status"
+check_has "with Retry-After" "Retry-After: 10" "$(tr -d '\r' < "$work/queue_head")"
+wait_settled "$long"
+check "the long run accepted" accepted "$(field status)"
+kill -9 "$server_pid"
+
 # kill -9 with acknowledged runs still pending; after the restart every one is settled, none twice.
 start_server kill --data "$work/data" --workers 1 --runs-per-minute 1000
 run_body "$drop_cave" "$runs/hover.run" > "$work/hover.json"
+senders=()
 for i in $(seq 40); do
   curl -s -o "$work/ack.$i" -w '%{http_code}' -X POST -H "Authorization: Bearer $bea" --data-binary "@$work/hover.json" \
     "$url/v1/runs" > "$work/status.$i" &
+  senders+=($!)
 done
 sleep 0.15
 kill -9 "$server_pid"
-wait
+wait "${senders[@]}" || true   # a sender cut off by the kill fails
 acknowledged=()
 for i in $(seq 40); do
   if [ "$(cat "$work/status.$i")" = 202 ]; then acknowledged+=("$(sed -n 's/.*"run": \([0-9]*\).*/\1/p' "$work/ack.$i")"); fi
