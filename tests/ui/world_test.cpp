@@ -47,12 +47,7 @@ TEST_F(SharedCaveTest, OnlyACaveItsSourceMakesAndItsRunClearsIsTaken)
 {
     // A cave of the editor's, cleared by sinking from a start right over its goal, saved to caves/.
     editor_new_cave("drop");
-    for (int i = 0; i < palette_item_count; i++)
-        if (palette_items[i].value == PAINT_START) {
-            edit_layer = palette_items[i].layer;
-            edit_item[edit_layer] = i;
-        }
-    editor_paint(21, 10);
+    edit_start_just_over_goal();
     ASSERT_TRUE(begin_test_flight(false));
     release_all_keys();
     for (int step = 0; step < 500 && ship_state != level_complete; step++) {
@@ -77,8 +72,8 @@ TEST_F(SharedCaveTest, OnlyACaveItsSourceMakesAndItsRunClearsIsTaken)
     struct Case { const char *what; const CaveFiles *files; std::string reason; };
     const Case cases[] = {
         {"a level file its source does not make", &changed_level, "its level file is not the one its source makes"},
-        {"a damaged run", &cut_run, "it has no clearing run"},
-        {"no run", &no_run, "it has no clearing run"},
+        {"a damaged run", &cut_run, "its clearing run does not reach the goal"},
+        {"no run", &no_run, "its clearing run does not reach the goal"},
         {"a source with a fault", &bad_source, "its source is no cave"},
         {"the cave as shared", &whole, ""},
     };
