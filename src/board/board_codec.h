@@ -5,14 +5,13 @@
 #include <map>
 #include <string>
 
+#include "shell/codec.h"   // base64 and SHA-256
+
 // A JSON object of strings, numbers, true, false and null, one level deep: its string fields, unescaped to UTF-8
 // (the others are left out). False for anything else, a repeated field included.
 bool parse_json_object(const std::string &text, std::map<std::string, std::string> *fields);
 std::string json_string(const std::string &text);   // quoted and escaped; invalid UTF-8 becomes U+FFFD
 
-bool base64_decode(const std::string &text, std::string *bytes);   // standard alphabet, padded
-std::string base64_encode(const std::string &bytes);
-std::string sha256_hex(const std::string &bytes);
 bool is_sha256_hex(const std::string &text);   // 64 lower-case hex digits
 
 std::string new_player_key();   // 32 random bytes as 64 hex digits

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "board/board_store.h"
+#include "shell/files.h"
 
 struct CaveCheck {
     std::string level, source, par, run;
@@ -58,20 +59,6 @@ static void put_u32(std::string &out, unsigned value)
 static unsigned get_u32(const unsigned char *at)
 {
     return at[0] | (unsigned)at[1] << 8 | (unsigned)at[2] << 16 | (unsigned)at[3] << 24;
-}
-
-static bool write_all(int fd, const std::string &bytes)
-{
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += (size_t)n;
-    }
-    return true;
 }
 
 // `size` bytes before `deadline` (none: wait for ever): READ_DONE, or READ_ENDED at the end of the stream, or

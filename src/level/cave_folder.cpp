@@ -417,20 +417,6 @@ static bool may_step()
     return true;
 }
 
-static bool write_all(int file, const std::string &bytes)
-{
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t wrote = write(file, bytes.data() + done, bytes.size() - done);
-        if (wrote < 0 && errno == EINTR)
-            continue;
-        if (wrote <= 0)
-            return false;
-        done += (size_t)wrote;
-    }
-    return true;
-}
-
 static bool is_temporary_tail(const char *tail)
 {
     if (strlen(tail) != 6)
@@ -668,7 +654,6 @@ static void pack_lines(const std::string &text, std::vector<std::string> *lines,
             lines->push_back(line);
     }
 }
-
 
 static void read_pack(const std::string &folder, const std::string &folder_name, CavePack *pack,
                       std::map<std::string, std::pair<CaveCheck, unsigned>> *checked)

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <openssl/evp.h>
 
 // ---- the JSON reader: recursive descent, every step bounded by the text's end and the depth ----
 
@@ -164,13 +163,15 @@ static bool read_value(JsonReader &reader, JsonValue *value, int depth)
             return true;
         for (;;) {
             skip_spaces(reader);
-            std::pair<std::string, JsonValue> member;
-            if (!read_string(reader, &member.first))
+            std::string name;
+            if (!read_string(reader, &name))
                 return false;
             skip_spaces(reader);
-            if (!take(reader, ":") || !read_value(reader, &member.second, depth + 1))
+            JsonValue member;
+            if (!take(reader, ":") || !read_value(reader, &member, depth + 1))
                 return false;
-            value->members.push_back(std::move(member));
+            value->names.push_back(std::move(name));
+            value->items.push_back(std::move(member));
             skip_spaces(reader);
             if (take(reader, "}"))
                 return true;
@@ -231,9 +232,9 @@ const JsonValue *json_member(const JsonValue &object, const char *name)
 {
     if (object.type != JSON_OBJECT)
         return nullptr;
-    for (const auto &member : object.members)
-        if (member.first == name)
-            return &member.second;
+    for (size_t i = 0; i < object.names.size(); i++)
+        if (object.names[i] == name)
+            return &object.items[i];
     return nullptr;
 }
 
@@ -426,11 +427,11 @@ const char *read_board(const std::string &body, Board *board)
     const JsonValue *you = json_member(value, "you");
     if (you && you->type == JSON_OBJECT) {
         board->your_rank = json_int(*you, "rank", 1, LOWEST_RANK, 0);
-        for (const auto &member : you->members) {
-            if (member.second.type != JSON_ARRAY)
+        for (const JsonValue &member : you->items) {
+            if (member.type != JSON_ARRAY)
                 continue;
             std::vector<BoardEntry> some;
-            if (!read_entries(&member.second, &some, 8))
+            if (!read_entries(&member, &some, 8))
                 return "the board's entries are damaged";
             for (const BoardEntry &entry : some)
                 if (board->around_you.size() < 8)
@@ -490,7 +491,7 @@ const char *read_cave_files(const std::string &body, CaveFiles *files)
             return "the cave's files are not all there";
         std::string &file = files->*field.file;
         if (field.binary || member->text.find_first_of(" \n") == std::string::npos) {
-            if (decode_base64(member->text, &file, field.longest))
+            if (base64_decode(member->text, &file, field.longest))
                 continue;
             if (field.binary)
                 return "the cave's files are damaged";
@@ -516,67 +517,6 @@ std::string read_error(int http_status, const std::string &body)
 }
 
 // ---- encodings ----
-
-static const char BASE64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-
-std::string encode_base64(const std::string &bytes)
-{
-    std::string out;
-    out.reserve((bytes.size() + 2) / 3 * 4);
-    for (size_t i = 0; i < bytes.size(); i += 3) {
-        unsigned group = (unsigned char)bytes[i] << 16;
-        if (i + 1 < bytes.size())
-            group |= (unsigned char)bytes[i + 1] << 8;
-        if (i + 2 < bytes.size())
-            group |= (unsigned char)bytes[i + 2];
-        out += BASE64[group >> 18 & 63];
-        out += BASE64[group >> 12 & 63];
-        out += i + 1 < bytes.size() ? BASE64[group >> 6 & 63] : '=';
-        out += i + 2 < bytes.size() ? BASE64[group & 63] : '=';
-    }
-    return out;
-}
-
-bool decode_base64(const std::string &text, std::string *bytes, size_t longest)
-{
-    if (text.size() % 4 != 0 || text.size() / 4 * 3 > longest + 2)
-        return false;
-    bytes->clear();
-    for (size_t i = 0; i < text.size(); i += 4) {
-        unsigned group = 0;
-        int padding = 0;
-        for (int j = 0; j < 4; j++) {
-            const char c = text[i + j];
-            const char *found = c ? strchr(BASE64, c) : nullptr;
-            if (c == '=' && i + 4 == text.size() && j >= 2) {
-                padding++;
-            } else if (!found || padding) {
-                return false;
-            }
-            group = group << 6 | (found ? (unsigned)(found - BASE64) : 0);
-        }
-        bytes->push_back((char)(group >> 16));
-        if (padding < 2)
-            bytes->push_back((char)(group >> 8 & 0xff));
-        if (padding < 1)
-            bytes->push_back((char)(group & 0xff));
-    }
-    return bytes->size() <= longest;
-}
-
-std::string sha256_of(const std::string &bytes)
-{
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned length = 0;
-    EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_sha256(), nullptr);
-    std::string hex;
-    char pair[3];
-    for (unsigned i = 0; i < length; i++) {
-        snprintf(pair, sizeof pair, "%02x", digest[i]);
-        hex += pair;
-    }
-    return hex;
-}
 
 std::string json_quoted(const std::string &text)
 {

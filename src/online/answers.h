@@ -1,10 +1,12 @@
 // answers.h -- what the board server says, read as untrusted text: a bounded JSON reader, the answer shapes
-// the game reads, and the encodings the requests carry (base64, a file's SHA-256).
+// the game reads, and the quoting of the requests' texts (base64 and SHA-256 come from shell/codec).
 #pragma once
 
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "shell/codec.h"
 
 enum { ANSWER_MAX_BYTES = 1 << 20 };   // no answer the game reads is larger; the transfer stops there
 enum { JSON_MAX_DEPTH = 12 };
@@ -14,8 +16,8 @@ struct JsonValue {
     int type = JSON_NULL;
     double number = 0;
     std::string text;
-    std::vector<JsonValue> items;                              // an array's
-    std::vector<std::pair<std::string, JsonValue>> members;    // an object's, in order
+    std::vector<JsonValue> items;      // an array's values, or an object's, in order
+    std::vector<std::string> names;    // an object's member names, one for each of items
 };
 
 // The whole text must be one value (spaces around it allowed), nested at most JSON_MAX_DEPTH deep, no
@@ -61,7 +63,4 @@ const char *read_cave_files(const std::string &body, CaveFiles *files);
 // 4xx/5xx: {"error": REASON} in words fit to show; the status alone when there is none.
 std::string read_error(int http_status, const std::string &body);
 
-std::string encode_base64(const std::string &bytes);
-bool decode_base64(const std::string &text, std::string *bytes, size_t longest);
-std::string sha256_of(const std::string &bytes);
 std::string json_quoted(const std::string &text);   // "text" with every needed escape

@@ -186,7 +186,7 @@ static bool send_queue_with(const std::string &server, const std::string &key, b
         }
         if (!reached)
             continue;   // listed as waiting; sent on a later pass
-        const std::string body = "{\"cave\": " + json_quoted(run.cave) + ", \"run\": " + json_quoted(encode_base64(run.run)) + "}";
+        const std::string body = "{\"cave\": " + json_quoted(run.cave) + ", \"run\": " + json_quoted(base64_encode(run.run)) + "}";
         const HttpAnswer answer = http_exchange(server, "POST", "/v1/runs", body, key, 4096);
         std::string run_id;
         if (try_again_later(answer.status)) {
@@ -249,7 +249,7 @@ static std::string cave_id_of(const std::string &level_path)
     std::string bytes;
     if (read_game_file(level_path.c_str(), LEVEL_FILE_MAX, bytes) != GAME_FILE_READ)
         return "";
-    return sha256_of(bytes);
+    return sha256_hex(bytes);
 }
 
 static void take_name(const std::string &server, const std::string &name)

@@ -79,7 +79,7 @@ bool queue_run(const QueuedRun &run, std::string *entry)
     // The new entry's name may be one a write killed halfway left its unfinished file beside.
     remove_unfinished_saves(queue_folder() + "/" + name);
     std::string text = std::string(QUEUE_MAGIC) + "\nrecord " + run.record + "\ncave " + run.cave + "\ntime " +
-                       std::to_string(run.time_ms) + "\nrun " + encode_base64(run.run) + "\n";
+                       std::to_string(run.time_ms) + "\nrun " + base64_encode(run.run) + "\n";
     if (!write_file_atomically(queue_folder() + "/" + name, text))
         return false;
     *entry = name;
@@ -111,7 +111,7 @@ const char *read_queued_run(const std::string &entry, QueuedRun *run)
     if (word != "time" || run->time_ms < 1 || time.size() > 9)
         return "it is damaged";
     lines >> word >> base64;
-    if (word != "run" || !decode_base64(base64, &run->run, QUEUE_ENTRY_MAX) || run->run.empty())
+    if (word != "run" || !base64_decode(base64, &run->run, QUEUE_ENTRY_MAX) || run->run.empty())
         return "it is damaged";
     return nullptr;
 }

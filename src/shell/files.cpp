@@ -235,3 +235,17 @@ void sweep_leftovers(const char *run_folder)
     remove_matching(run_folder, is_unfinished_run);
     remove_matching(".", is_unfinished_screenshot);
 }
+
+bool write_all(int file, const std::string &bytes)
+{
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t wrote = write(file, bytes.data() + done, bytes.size() - done);
+        if (wrote < 0 && errno == EINTR)
+            continue;
+        if (wrote <= 0)
+            return false;
+        done += (size_t)wrote;
+    }
+    return true;
+}

@@ -24,6 +24,9 @@ const char *read_checked_file(const std::string &path, const std::string &folder
                               std::string &contents);
 extern const char *const NO_SUCH_FILE;
 
+// Every byte written to an open file or pipe, through interrupted and short writes; false on any failure.
+bool write_all(int file, const std::string &bytes);
+
 // A save writes PATH.saving-XXXXXX and renames it over PATH: one killed halfway leaves that file. Such files of
 // PATH go (regular files with exactly such names only).
 void remove_unfinished_saves(const std::string &path);

@@ -378,20 +378,6 @@ std::string settings_text()
     return text;
 }
 
-static bool write_all(int file, const std::string &text)
-{
-    size_t done = 0;
-    while (done < text.size()) {
-        ssize_t wrote = write(file, text.data() + done, text.size() - done);
-        if (wrote < 0 && errno == EINTR)
-            continue;
-        if (wrote <= 0)
-            return false;
-        done += (size_t)wrote;
-    }
-    return true;
-}
-
 // A new file beside the old one, flushed to the disk, then renamed over it: a reader (or the next run)
 // sees the old file or the new one, never a cut one.
 bool write_file_atomically(const std::string &path, const std::string &contents)

@@ -642,6 +642,12 @@ static void draw_editor_backdrop()
     draw_editor(back_buffer);
 }
 
+// The editor's prompts: the box of its own colours, a little narrower than the menus'.
+static LineBox editor_line_box()
+{
+    return LineBox{80, colour_bright, colour_text, colour_bright};
+}
+
 // ---- Test flights ----
 
 // The cave's tiles into the game's level, and the ship at (x, y): a practice flight of a cave of one's own.
@@ -951,38 +957,6 @@ static void choose_item(int step)
     edit_item[edit_layer] = item;
 }
 
-// A line typed in over the editor: Enter takes it, Escape leaves it as it was.
-static bool enter_text(const char *prompt, std::string *text, size_t longest)
-{
-    std::string typed = *text;
-    clear_keybuf();
-    for (;;) {
-        wait_for_frame();
-        draw_editor_backdrop();
-        const int y = PICTURE_H / 2 - 30;
-        rectfill(back_buffer, 80, y, PICTURE_W - 80, y + 60, 0);
-        rect(back_buffer, 80, y, PICTURE_W - 80, y + 60, colour_bright);
-        textout_ex(back_buffer, font, prompt, 92, y + 10, colour_text, -1);
-        textout_ex(back_buffer, font, (typed + "_").c_str(), 92, y + 28, colour_bright, -1);
-        textout_ex(back_buffer, font, "Enter: take it   Escape: leave it", 92, y + 46, colour_text, -1);
-        present_frame();
-        while (keypressed()) {
-            int scancode;
-            const int c = ureadkey(&scancode);
-            if (scancode == KEY_ENTER || scancode == KEY_ENTER_PAD) {
-                *text = typed;
-                return true;
-            }
-            if (scancode == KEY_ESC)
-                return false;
-            if (scancode == KEY_BACKSPACE && !typed.empty())
-                typed.pop_back();
-            else if (c >= 32 && c < 127 && typed.size() < longest)
-                typed += (char)c;
-        }
-    }
-}
-
 static std::string seconds_text(int ms)
 {
     char text[24];
@@ -1030,7 +1004,8 @@ static void cave_menu()
             editor_set_tileset((edit_cave.tileset + 1) % TILESET_COUNT);
         } else if (choice == 1) {
             std::string name = edit_name;
-            if (enter_text("The cave's name (letters, digits, - and _):", &name, 32)) {
+            if (type_line("The cave's name (letters, digits, - and _):", &name, 32, draw_editor_backdrop,
+                          editor_line_box())) {
                 if (valid_cave_name(name)) {
                     edit_name = name;
                     edit_changed = true;
@@ -1043,7 +1018,8 @@ static void cave_menu()
                                                          seconds_text(edit_cave.par_ms[1]) + " " +
                                                          seconds_text(edit_cave.par_ms[2])
                                                    : "";
-            if (enter_text("Par times in seconds, gold silver bronze (empty: none):", &text, 40) &&
+            if (type_line("Par times in seconds, gold silver bronze (empty: none):", &text, 40, draw_editor_backdrop,
+                          editor_line_box()) &&
                 !take_par_text(text))
                 show_message("Par times are three rising times in seconds, at most one decimal.");
         } else if (choice == 3 && sharing) {

@@ -136,3 +136,35 @@ int run_menu(Backdrop backdrop, FONT *title_font, const char *title, int item_co
         selection = moved_to;
     }
 }
+
+bool type_line(const char *prompt, std::string *text, size_t longest, Backdrop backdrop, const LineBox &box)
+{
+    std::string typed = *text;
+    clear_keybuf();
+    for (;;) {
+        wait_for_frame();
+        clear_bitmap(back_buffer);
+        backdrop();
+        const int y = PICTURE_H / 2 - 30, x = box.margin + 12;
+        rectfill(back_buffer, box.margin, y, PICTURE_W - box.margin, y + 60, 0);
+        rect(back_buffer, box.margin, y, PICTURE_W - box.margin, y + 60, box.frame_colour);
+        textout_ex(back_buffer, font, prompt, x, y + 10, box.text_colour, -1);
+        textout_ex(back_buffer, font, (typed + "_").c_str(), x, y + 28, box.typed_colour, -1);
+        textout_ex(back_buffer, font, "Enter: take it   Escape: leave it", x, y + 46, box.text_colour, -1);
+        present_frame();
+        while (keypressed()) {
+            int scancode;
+            const int c = ureadkey(&scancode);
+            if (scancode == KEY_ENTER || scancode == KEY_ENTER_PAD) {
+                *text = typed;
+                return true;
+            }
+            if (scancode == KEY_ESC)
+                return false;
+            if (scancode == KEY_BACKSPACE && !typed.empty())
+                typed.pop_back();
+            else if (c >= 32 && c < 127 && typed.size() < longest)
+                typed += (char)c;
+        }
+    }
+}

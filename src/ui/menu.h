@@ -2,6 +2,7 @@
 #pragma once
 
 #include <allegro.h>
+#include <string>
 
 // Draws the picture behind a modal screen into back_buffer and advances the frame clock.
 typedef void (*Backdrop)();
@@ -14,3 +15,8 @@ int run_menu(Backdrop backdrop, FONT *title_font, const char *title, int item_co
 int move_selection(int selection, int scancode, int count);
 // Splits packed texts into a table of count pointers (the caller owns the table, not the texts).
 const char **unpack_texts(const char *packed, int count);
+
+// A line typed in over a backdrop, in a box `margin` pixels in from either side: Enter takes it into *text,
+// Escape leaves *text as it was. Printable ASCII only (the game's fonts), at most `longest` characters.
+struct LineBox { int margin, frame_colour, text_colour, typed_colour; };
+bool type_line(const char *prompt, std::string *text, size_t longest, Backdrop backdrop, const LineBox &box);

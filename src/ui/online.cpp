@@ -30,44 +30,13 @@ static const char *const online_notes[] = {
     "which flies each one again before it counts on the world board.",
 };
 
+static const LineBox ONLINE_LINE_BOX = {60, TEXT_COLOUR, TEXT_COLOUR, 16};
+
 static std::string screen_note;   // the last thing the screen has to say: a refused name, a bad address
 
 static const char *online_label(int row)
 {
     return online_rows[row].label;
-}
-
-// A line typed in over the screen: Enter takes it, Escape leaves it as it was.
-static bool type_line(const char *prompt, std::string *text, size_t longest, Backdrop backdrop)
-{
-    std::string typed = *text;
-    clear_keybuf();
-    for (;;) {
-        wait_for_frame();
-        clear_bitmap(back_buffer);
-        backdrop();
-        const int y = PICTURE_H / 2 - 30;
-        rectfill(back_buffer, 60, y, PICTURE_W - 60, y + 60, 0);
-        rect(back_buffer, 60, y, PICTURE_W - 60, y + 60, TEXT_COLOUR);
-        textout_ex(back_buffer, font, prompt, 72, y + 10, TEXT_COLOUR, -1);
-        textout_ex(back_buffer, font, (typed + "_").c_str(), 72, y + 28, 16, -1);
-        textout_ex(back_buffer, font, "Enter: take it   Escape: leave it", 72, y + 46, TEXT_COLOUR, -1);
-        present_frame();
-        while (keypressed()) {
-            int scancode;
-            const int c = ureadkey(&scancode);
-            if (scancode == KEY_ENTER || scancode == KEY_ENTER_PAD) {
-                *text = typed;
-                return true;
-            }
-            if (scancode == KEY_ESC)
-                return false;
-            if (scancode == KEY_BACKSPACE && !typed.empty())
-                typed.pop_back();
-            else if (c >= 32 && c < 127 && typed.size() < longest)
-                typed += (char)c;
-        }
-    }
 }
 
 static void take_server(const std::string &server)
@@ -112,12 +81,12 @@ int handle_online_key(int row, int scancode, Backdrop backdrop, const char *type
         break;
     case TYPE_SERVER:
         text = typed ? typed : online_server;
-        if (typed || type_line("The board server (empty: none), e.g. http://127.0.0.1:8620:", &text, 120, backdrop))
+        if (typed || type_line("The board server (empty: none), e.g. http://127.0.0.1:8620:", &text, 120, backdrop, ONLINE_LINE_BOX))
             take_server(text);
         break;
     case TYPE_NAME:
         text = typed ? typed : online_name;
-        if (typed || type_line("Your name on the board (1 to 16 letters, digits, space, - _ .):", &text, 16, backdrop))
+        if (typed || type_line("Your name on the board (1 to 16 letters, digits, space, - _ .):", &text, 16, backdrop, ONLINE_LINE_BOX))
             take_name(text);
         break;
     case TOGGLE_SENDING:

@@ -352,9 +352,9 @@ std::string share_cave_online(const std::string &name, Backdrop backdrop)
         return "Not shared: save the cleared cave first (Ctrl+S).";
     read_whole_file(cave_path(name, "par"), &par, 256);
     ask_exchange("POST", "/v1/caves",
-                 "{\"name\": " + json_quoted(name) + ", \"level\": " + json_quoted(encode_base64(level)) +
+                 "{\"name\": " + json_quoted(name) + ", \"level\": " + json_quoted(base64_encode(level)) +
                      ", \"source\": " + json_quoted(source) + ", \"par\": " + json_quoted(par) +
-                     ", \"run\": " + json_quoted(encode_base64(run)) + "}");
+                     ", \"run\": " + json_quoted(base64_encode(run)) + "}");
     HttpAnswer answer;
     if (!wait_for_exchange(backdrop, "Sharing the cave...", &answer))
         return "Sharing goes on without you; the hub's Shared caves will list it.";

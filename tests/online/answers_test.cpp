@@ -159,13 +159,13 @@ TEST(Answers, SharedCaveListsAndFiles)
     EXPECT_NE(read_shared_caves(R"({"caves": 3})", &caves), nullptr);
 
     CaveFiles files;
-    const std::string level = encode_base64(std::string("\x01\x02\x00\xff", 4)), run = encode_base64("run");
+    const std::string level = base64_encode(std::string("\x01\x02\x00\xff", 4)), run = base64_encode("run");
     ASSERT_EQ(read_cave_files(R"({"level": ")" + level + R"(", "source": "tileset 0\nend\n", "par": "par 1 2 3",
                                   "run": ")" + run + R"("})", &files), nullptr);
     EXPECT_EQ(files.level, std::string("\x01\x02\x00\xff", 4));
     EXPECT_EQ(files.source, "tileset 0\nend\n");
     EXPECT_EQ(files.run, "run");
-    ASSERT_EQ(read_cave_files(R"({"level": ")" + level + R"(", "source": ")" + encode_base64("a b\n") + R"(", "par": "",
+    ASSERT_EQ(read_cave_files(R"({"level": ")" + level + R"(", "source": ")" + base64_encode("a b\n") + R"(", "par": "",
                                   "run": ")" + run + R"("})", &files), nullptr);
     EXPECT_EQ(files.source, "a b\n");   // base64 text is taken as the file it encodes
     EXPECT_NE(read_cave_files(R"({"level": "!!", "source": "", "par": "", "run": ")" + run + R"("})", &files), nullptr);
@@ -181,16 +181,16 @@ TEST(Answers, ErrorsInWordsAndEncodings)
     for (const std::string &bytes : {std::string(), std::string("a"), std::string("ab"), std::string("abc"),
                                     std::string("\0\xff\x10\x80", 4)}) {
         std::string back;
-        ASSERT_TRUE(decode_base64(encode_base64(bytes), &back, 100));
+        ASSERT_TRUE(base64_decode(base64_encode(bytes), &back, 100));
         EXPECT_EQ(back, bytes);
     }
     std::string out;
-    EXPECT_EQ(encode_base64("abcd"), "YWJjZA==");
+    EXPECT_EQ(base64_encode("abcd"), "YWJjZA==");
     for (const char *bad : {"YWJjZA=", "YW=jZA==", "YWJj\nZA==", "====", "YWJjZA=a"})
-        EXPECT_FALSE(decode_base64(bad, &out, 100)) << bad;
-    EXPECT_FALSE(decode_base64("YWJjZA==", &out, 3));   // longer than asked for
+        EXPECT_FALSE(base64_decode(bad, &out, 100)) << bad;
+    EXPECT_FALSE(base64_decode("YWJjZA==", &out, 3));   // longer than asked for
 
-    EXPECT_EQ(sha256_of("abc"), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+    EXPECT_EQ(sha256_hex("abc"), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
     EXPECT_EQ(json_quoted("a\"b\\c\n\x01"), "\"a\\\"b\\\\c\\u000a\\u0001\"");
     EXPECT_TRUE(valid_board_name("Ada L. 2_-"));
     EXPECT_FALSE(valid_board_name("seventeen letters"));

@@ -39,7 +39,7 @@ struct FakeBoard {
             JsonValue body;
             std::string run;
             if (parse_json(request.body, &body) == nullptr && json_member(body, "run"))
-                decode_base64(json_member(body, "run")->text, &run, 1 << 20);
+                base64_decode(json_member(body, "run")->text, &run, 1 << 20);
             runs_posted.push_back(run);
             response.status = post_status;
             response.set_content(post_body.empty() ? "{\"run\": " + std::to_string(runs_posted.size()) + "}" : post_body,
