@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # run_fuzzers.sh FUZZ_BIN_DIR [SECONDS]: runs every fuzzer for SECONDS (default 60) from its seeds in
-# fuzz/corpus/<name>, two at a time. Seeds stay as they are; what a fuzzer finds goes to a scratch folder,
+# fuzz/corpus/<name>, two at a time (FUZZ_JOBS=1: one at a time). Seeds stay as they are; what a fuzzer finds goes to a scratch folder,
 # and a crash leaves its input in FUZZ_BIN_DIR/crashes/ and fails the run.
 set -uo pipefail
 bin=$(cd "${1:?folder of the fuzz_* programs}" && pwd)   # absolute: the fuzzers change folder
@@ -28,11 +28,15 @@ failed=0
 # Every fuzz_* program built, each with its seed folder.
 names=()
 for program in "$bin"/fuzz_*; do names+=("${program##*/fuzz_}"); done
-for ((i = 0; i < ${#names[@]}; i += 2)); do
-  run_one "${names[i]}" & first=$!
-  status=0
-  if [ $((i + 1)) -lt ${#names[@]} ]; then run_one "${names[i + 1]}" || status=1; fi
-  wait "$first" || status=1
-  [ "$status" = 0 ] || failed=1
-done
+if [ "${FUZZ_JOBS:-2}" = 1 ]; then
+  for name in "${names[@]}"; do run_one "$name" || failed=1; done
+else
+  for ((i = 0; i < ${#names[@]}; i += 2)); do
+    run_one "${names[i]}" & first=$!
+    status=0
+    if [ $((i + 1)) -lt ${#names[@]} ]; then run_one "${names[i + 1]}" || status=1; fi
+    wait "$first" || status=1
+    [ "$status" = 0 ] || failed=1
+  done
+fi
 exit "$failed"

@@ -59,7 +59,7 @@ TEST(CodecTest, PlayerNames)
         {"seventeen letters", false}, {"J\xc3\xb6rg", true}, {"\xce\x91\xce\xbb\xcf\x86\xce\xb1", true},
         {"\xd0\x98\xd0\xb2\xd0\xb0\xd0\xbd", true}, {"x_y-z.0", true}, {"", false}, {" a", false}, {"a ", false},
         {"a  b", false}, {"a b", true}, {"a\tb", false}, {"a\nb", false}, {"<b>", false}, {"a&b", false},
-        {"a\xe2\x80\xaeb", false},   // right-to-left override
+        {"a\xe2\x80\xae" "b", false},   // right-to-left override
         {"a\xe2\x80\x8b", false},    // zero-width space
         {"a\xc3\x97", false},        // the multiplication sign
         {"\xc3", false}, {"\xe2\x82", false}, {"xxxxxxxxxxxxxxxx", true},
