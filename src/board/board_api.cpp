@@ -119,7 +119,7 @@ static std::map<std::string, std::pair<long long, std::string>> players_by_key; 
 static std::map<std::string, bool> caves_known;
 // A board read from the store serves for BOARD_FRESH_MS: the readers of a busy board share one query.
 enum { BOARD_FRESH_MS = 250, MEMORY_MAX = 100000 };
-struct KeptBoard { long long read_at; bool refreshing; std::vector<BoardEntry> entries; };
+struct KeptBoard { long long read_at; bool refreshing; std::vector<StoredEntry> entries; };
 static std::map<std::string, KeptBoard> boards_kept;
 
 static long long now_ms()
@@ -143,7 +143,7 @@ static bool known_cave(const std::string &id)
 }
 
 // While one reader reads a board again, the others are given the one it replaces.
-static bool board_entries(const std::string &cave, int assisted, long long since, std::vector<BoardEntry> *entries)
+static bool board_entries(const std::string &cave, int assisted, long long since, std::vector<StoredEntry> *entries)
 {
     const std::string name = cave + "/" + std::to_string(assisted) + "/" + std::to_string(since);
     {
@@ -235,7 +235,7 @@ static Response share_cave(const Request &request)
     for (const char *field : {"name", "level", "source", "run"})
         if (!fields.count(field))
             return refusal(400, std::string("the field \"") + field + "\" is missing");
-    CaveFiles cave;
+    StoredCave cave;
     cave.name = fields["name"];
     cave.source = fields["source"];
     cave.par = fields["par"];
@@ -289,7 +289,7 @@ static Response cave_list(const Request &request)
 
 static Response cave_files(const std::string &id)
 {
-    CaveFiles cave;
+    StoredCave cave;
     if (!is_sha256_hex(id) || !find_cave(id, &cave))
         return refusal(404, "no such cave");
     return json(200, "{\"cave\": " + json_string(cave.id) + ", \"name\": " + json_string(cave.name) +
@@ -328,7 +328,7 @@ static Response submit_run(const Request &request)
     return json(202, "{\"run\": " + std::to_string(id) + ", \"status\": \"pending\"}");
 }
 
-static bool better(const BoardEntry &a, const RunRow &b)
+static bool better(const StoredEntry &a, const RunRow &b)
 {
     if (a.steps != b.steps)
         return a.steps < b.steps;
@@ -347,11 +347,11 @@ static Response run_status(long long id)
     if (run.status == "rejected")
         body += ", \"reason\": " + json_string(run.reason);
     if (run.status == "accepted") {
-        std::vector<BoardEntry> board;
+        std::vector<StoredEntry> board;
         if (!board_entries(run.cave, run.assisted, 0, &board))
             return refusal(503, "the board cannot be read now", 5);
         int rank = 1;
-        for (const BoardEntry &entry : board)
+        for (const StoredEntry &entry : board)
             if (entry.player != run.player && better(entry, run))
                 rank++;
         body += ", \"time\": " + std::to_string(run.steps) + ", \"ms\": " + std::to_string(run.steps * STEP_MS) +
@@ -372,7 +372,7 @@ static Response run_file(long long id)
 
 // ---- boards ----
 
-static std::string entry_json(const BoardEntry &entry, int rank)
+static std::string entry_json(const StoredEntry &entry, int rank)
 {
     return "{\"rank\": " + std::to_string(rank) + ", \"name\": " + json_string(entry.name) + ", \"time\": " +
            std::to_string(entry.steps) + ", \"ms\": " + std::to_string(entry.steps * STEP_MS) + ", \"crashes\": " +
@@ -392,7 +392,7 @@ static Response board(const Request &request, const std::string &cave)
     std::string name;
     if (!request.authorization.empty() && !authorised(request, &player, &name))
         return refusal(401, "that key is no player's");
-    std::vector<BoardEntry> entries;
+    std::vector<StoredEntry> entries;
     if (!board_entries(cave, assisted == "1", period == "week" ? week_start(now_seconds()) : 0, &entries))
         return refusal(503, "the board cannot be read now", 5);
     std::string body = "{\"cave\": " + json_string(cave) + ", \"period\": " + json_string(period) +
@@ -448,7 +448,7 @@ static Response front_page()
     page += "<h2>The campaign</h2>\n<table><tr><th>Cave</th><th>Best</th><th>By</th><th>Players</th></tr>\n";
     std::string shared;
     for (const CaveListing &cave : caves) {
-        std::vector<BoardEntry> entries;
+        std::vector<StoredEntry> entries;
         board_entries(cave.id, 0, 0, &entries);
         const std::string best = entries.empty() ? "&ndash;" : time_text(entries[0].steps);
         const std::string holder = entries.empty() ? "" : html_escape(entries[0].name);
@@ -469,7 +469,7 @@ static Response front_page()
 
 static Response cave_page(const std::string &id)
 {
-    CaveFiles cave;
+    StoredCave cave;
     if (!is_sha256_hex(id) || !find_cave(id, &cave))
         return Response{404, "text/plain; charset=utf-8", "No such cave.\n", 0};
     std::string page = page_head(cave.name + " - Vorlake boards") + "<p><a href=\"/\">All boards</a></p>\n<h1>" +
@@ -479,7 +479,7 @@ static Response cave_page(const std::string &id)
     static const struct { const char *title; int assisted; bool week; } boards[] = {
         {"All time", 0, false}, {"This week", 0, true}, {"With assists", 1, false}};
     for (const auto &kind : boards) {
-        std::vector<BoardEntry> entries;
+        std::vector<StoredEntry> entries;
         board_entries(id, kind.assisted, kind.week ? week_start(now_seconds()) : 0, &entries);
         page += std::string("<h2>") + kind.title + "</h2>\n";
         if (entries.empty()) {

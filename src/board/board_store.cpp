@@ -372,7 +372,7 @@ bool add_campaign_cave(const std::string &id, int number, const std::string &lev
                  {id, "Cave " + std::to_string(number), std::to_string(number), base64_encode(level), std::to_string(now)});
 }
 
-StoreResult add_shared_cave(const CaveFiles &cave, long long sharer, int steps, int crashes, long long now,
+StoreResult add_shared_cave(const StoredCave &cave, long long sharer, int steps, int crashes, long long now,
                             long long *run)
 {
     WriteTurn turn;
@@ -403,7 +403,7 @@ StoreResult add_shared_cave(const CaveFiles &cave, long long sharer, int steps, 
     return STORE_DONE;
 }
 
-bool find_cave(const std::string &id, CaveFiles *cave)
+bool find_cave(const std::string &id, StoredCave *cave)
 {
     Borrowed use;
     Rows rows;
@@ -516,7 +516,7 @@ bool pending_runs(std::vector<long long> *ids)
     return true;
 }
 
-bool read_board(const std::string &cave, int assisted, long long since, std::vector<BoardEntry> *entries)
+bool read_board(const std::string &cave, int assisted, long long since, std::vector<StoredEntry> *entries)
 {
     Borrowed use;
     Rows rows;

@@ -18,13 +18,13 @@ StoreResult add_player(const std::string &name, const std::string &key_hash, lon
 // The player whose key hashes to `key_hash`; false when none.
 bool find_player(const std::string &key_hash, long long *player, std::string *name);
 
-struct CaveFiles { std::string id, name, sharer, level, source, par, run; int campaign; };   // level and run: bytes
+struct StoredCave { std::string id, name, sharer, level, source, par, run; int campaign; };   // level and run: bytes
 // A campaign cave (number > 0), added once whatever the number of servers that start.
 bool add_campaign_cave(const std::string &id, int number, const std::string &level, long long now);
 // A shared cave and its clearing run, accepted, as its sharer's first entry: one transaction.
-StoreResult add_shared_cave(const CaveFiles &cave, long long sharer, int steps, int crashes, long long now,
+StoreResult add_shared_cave(const StoredCave &cave, long long sharer, int steps, int crashes, long long now,
                             long long *run);
-bool find_cave(const std::string &id, CaveFiles *cave);   // every file, bytes decoded
+bool find_cave(const std::string &id, StoredCave *cave);   // every file, bytes decoded
 bool cave_known(const std::string &id);
 
 struct RunRow {
@@ -39,8 +39,8 @@ bool pending_runs(std::vector<long long> *ids);
 
 // Every player's best accepted run on a cave's board since `since` (0: all time), best first: fewer steps,
 // then fewer crashes, then the earlier.
-struct BoardEntry { long long player, run, at; std::string name; int steps, crashes; };
-bool read_board(const std::string &cave, int assisted, long long since, std::vector<BoardEntry> *entries);
+struct StoredEntry { long long player, run, at; std::string name; int steps, crashes; };
+bool read_board(const std::string &cave, int assisted, long long since, std::vector<StoredEntry> *entries);
 
 struct CaveListing { std::string id, name, sharer; int campaign, entries, flown; long long at; };
 bool list_caves(bool by_flown, std::vector<CaveListing> *caves);

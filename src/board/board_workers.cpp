@@ -23,7 +23,7 @@
 #include "board/board_store.h"
 #include "shell/files.h"
 
-struct CaveCheck {
+struct SharedCaveCheck {
     std::string level, source, par, run;
     bool done = false;
     Verdict verdict{};
@@ -31,7 +31,7 @@ struct CaveCheck {
 
 struct Job {
     long long run;                      // or 0 for a cave
-    std::shared_ptr<CaveCheck> cave;
+    std::shared_ptr<SharedCaveCheck> cave;
 };
 
 struct Worker {
@@ -248,7 +248,7 @@ static void feed_worker()
             continue;
         auto level = levels.find(run.cave);
         if (level == levels.end()) {
-            CaveFiles cave;
+            StoredCave cave;
             if (!find_cave(run.cave, &cave))
                 continue;   // the database is away: the run stays pending for the next start
             level = levels.emplace(run.cave, cave.level).first;
@@ -303,7 +303,7 @@ int queued_runs()
 
 Verdict check_cave(const std::string &level, const std::string &source, const std::string &par, const std::string &run)
 {
-    auto check = std::make_shared<CaveCheck>();
+    auto check = std::make_shared<SharedCaveCheck>();
     check->level = level;
     check->source = source;
     check->par = par;

@@ -56,7 +56,7 @@ TEST_F(StoreTest, ABoardHoldsEachPlayersBestInOrder)
     run(cy, 500, "rejected", 100, 0);                                 // never counts
     run(cy, 600, "pending", 0, 0);
     run(dee, 700, "accepted", 900, 0, 1);                             // on the assisted board only
-    std::vector<BoardEntry> board;
+    std::vector<StoredEntry> board;
     ASSERT_TRUE(read_board(cave, 0, 0, &board));
     ASSERT_EQ(board.size(), 3u);
     EXPECT_EQ(board[0].run, bea_best);
