@@ -66,6 +66,19 @@ void note_own_record_online(bool new_time, const std::string &cave_path, unsigne
     queue_best_run(record_of_checksum(checksum), cave_path, last_result.time_ms, run_file_bytes(header, steps, count));
 }
 
+// The world's screens rest between looks until a key comes or the sender has news (-1: draw again); a quit
+// signal ends the game from here as from any other screen.
+static int wait_for_key_or_news()
+{
+    const unsigned seen = online_version();
+    while (!keypressed() && online_version() == seen) {
+        quit_if_signalled();
+        if (frame_timers_running)
+            rest(STEP_MS);
+    }
+    return keypressed() ? readkey() >> 8 : -1;
+}
+
 // ---- the hub's hooks ----
 
 static unsigned drawn_version;
@@ -239,13 +252,9 @@ bool show_world_board(int level, bool assisted, const std::string &cave_path, co
             column = column_size(boards, 1) ? 1 : column_size(boards, 0) ? 0 : column_size(boards, 2) ? 2 : column;
         row = std::min(row, std::max(0, column_size(boards, column) - 1));
         draw_world_frame(title, boards, column, row, flights, note);
-        const unsigned seen = online_version();
-        while (!keypressed() && online_version() == seen)
-            if (frame_timers_running)
-                rest(STEP_MS);
-        if (!keypressed())
+        const int scancode = wait_for_key_or_news();
+        if (scancode < 0)
             continue;
-        const int scancode = readkey() >> 8;
         const bool any = column_size(boards, column) > 0;
         if (scancode == KEY_ESC)
             break;
@@ -461,13 +470,9 @@ bool show_shared_caves(bool flights)
             marked = std::min(marked, std::max(0, (int)caves.size() - 1));
         }
         draw_shared_frame(caves, sort, marked, note, listing, flights);
-        const unsigned seen = online_version();
-        while (!keypressed() && online_version() == seen)
-            if (frame_timers_running)
-                rest(STEP_MS);
-        if (!keypressed())
+        const int scancode = wait_for_key_or_news();
+        if (scancode < 0)
             continue;
-        const int scancode = readkey() >> 8;
         if (scancode == KEY_ESC)
             break;
         if (scancode == KEY_F12)
